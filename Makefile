@@ -1,0 +1,37 @@
+# The two commands of the README (run, test) and a few for developers.
+BUILD     ?= build
+ASANBUILD ?= build-asan
+BENCHBUILD ?= build-bench
+JOBS      ?= $(shell nproc)
+# Warnings are errors in CI.
+WERROR    := $(if $(CI),ON,OFF)
+
+CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
+
+.PHONY: run test test-sanitize bench deps build clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/start-kit $(BUILD)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@$(CONFIGURE) -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF >/dev/null
+	@cmake --build $(ASANBUILD) -j $(JOBS)
+	@cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@$(CONFIGURE) -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DTAVRO_UI=OFF >/dev/null
+	@cmake --build $(BENCHBUILD) -j $(JOBS)
+	@for b in $(BENCHBUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD)

@@ -1,0 +1,89 @@
+// Instruction dispatch and the two execution drivers.
+//
+// `opcodes` pairs every opcode with its handler and mnemonic text; the
+// machine state holds a working copy of the handler column (`ophandlers`)
+// and a private copy of the texts (`opnames`). `runtask` runs from PC until
+// the program stops, `steptask` executes one instruction. Both serve the
+// monitor entry addresses themselves and write trace lines to the log.
+#pragma once
+
+#include "core/task85.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct opcoderow {
+    ophandler handler;
+    const char *name;
+};
+
+// Row i describes opcode i.
+extern const std::array<opcoderow, 256> opcodes;
+
+// Fixed numbers of the drivers.
+inline constexpr std::uint8_t STOPOPCODE = 0xCF;    // "rst 1": a run ends here
+inline constexpr std::uint16_t CLEARENTRY = 0x04EA; // clear the display
+inline constexpr std::uint16_t CHARENTRY = 0x2078;  // show the character in A
+inline constexpr std::uint16_t RETURNENTRY = 0x081C; // back to the monitor
+inline constexpr std::uint8_t RETOPCODE = 0xC9;
+
+// Trace switches, fixed at build time; plain globals so tests can vary them.
+// Either one nonzero writes a trace line before every instruction;
+// tracelevel 2 or more also dumps the mnemonic table at start-up.
+extern int tracelevel;
+extern int traceflag;
+
+// The most trace bytes one run writes to the log before tracing stops for
+// the rest of that run (a runaway program must not fill the disk).
+extern std::uint64_t logcap;
+
+// Results of the drivers.
+inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
+inline constexpr int RUN_STOPPED = 1;     // reached the stop opcode
+inline constexpr int RUN_INTERRUPTED = 2; // stopped from outside or by the budget
+inline constexpr int STEP_AT_STOP = -1;
+inline constexpr int STEP_RETURNED = 0;
+inline constexpr int STEP_EXECUTED = 1;
+
+// What the driver calls back when a program reaches a display entry.
+class DisplayServices {
+public:
+    virtual void clearDisplay() = 0;
+    virtual void appendChar(int code) = 0;
+
+protected:
+    ~DisplayServices() = default;
+};
+
+// Outside control of a run. `stop` may be set from any thread (or from
+// `onslice`); the run ends as interrupted at the next slice boundary. A
+// nonzero `limit` interrupts the run once that many instructions have been
+// executed. `onslice`, when set, is called on the running thread every
+// `SLICE` instructions (a host can process its events there).
+struct runcontrol {
+    static constexpr std::uint64_t SLICE = 16384;
+    std::atomic<bool> stop{false};
+    std::uint64_t limit = 0;
+    std::uint64_t executed = 0; // instructions executed by the last run
+    std::function<void()> onslice;
+};
+
+void clearhandlers(task85 &t);
+void loadhandlers(task85 &t);
+
+// Handlers of the driver's own Part of the table.
+void doUNEMULATED(task85 &t);
+
+int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
+int steptask(task85 &t, DisplayServices &ds);
+
+// Writes one trace line of the machine state to logstream; returns its length.
+std::size_t tracetask(const task85 &t);
+
+// Opens the trace log at logpath, truncated (run) or for appending (step),
+// refusing a symbolic link or a file of another user. Returns nullptr (after
+// one line on standard error) when it cannot be opened.
+std::FILE *openlog(bool truncate);

@@ -1,0 +1,73 @@
+// The simulated 8085: registers, flags, 64 KiB of memory and the per-opcode
+// handler and mnemonic tables, with its life cycle (create, load the memory
+// image, save it back, release).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct task85;
+
+// Executes one whole instruction at PC and leaves PC at the next one.
+using ophandler = void (*)(task85 &);
+
+inline constexpr std::uint32_t MEMSIZE = 0x10000;
+
+struct task85 {
+    std::int32_t PC; // always 0x0000..0xFFFF
+    std::int32_t SP; // always 0x0000..0xFFFF
+    std::uint8_t A, B, C, D, E, H, L;
+    std::uint8_t M; // working copy of memory[HL] for the handlers that use it
+    std::uint8_t P, CY, S, Z, AC; // each 0 or 1
+    std::uint8_t *memory;         // owned, MEMSIZE bytes
+    ophandler ophandlers[256];
+    char **opnames; // owned table of 256 owned strings
+};
+
+// Full paths of the memory image and the trace log, fixed by inittask.
+extern std::string mempath;
+extern std::string logpath;
+
+// Creates the machine state, loads the memory image and binds every opcode
+// to doUNEMULATED. Never returns without a record (fatal on allocation
+// failure).
+task85 *inittask();
+
+// Writes the memory image, then releases the record. Returns false (with the
+// reason in *why and on standard error) when the image could not be saved;
+// the record is released either way.
+bool freetask(task85 *t, std::string *why = nullptr);
+
+// Writes the memory image atomically (a new file renamed over the old one).
+bool saveimage(const task85 &t, std::string *why = nullptr);
+
+// Address helpers: every address is taken modulo 65,536.
+inline std::uint16_t addr16(std::int32_t a) { return static_cast<std::uint16_t>(a); }
+inline std::uint16_t pairaddr(std::uint8_t hi, std::uint8_t lo)
+{
+    return static_cast<std::uint16_t>(hi << 8 | lo);
+}
+inline std::uint16_t hladdr(const task85 &t) { return pairaddr(t.H, t.L); }
+
+// The flag byte: S bit 7, Z bit 6, AC bit 4, P bit 2, CY bit 0.
+std::uint8_t packflags(const task85 &t);
+void unpackflags(task85 &t, std::uint8_t f);
+
+// The M pseudo-register rule. Load-and-store handlers copy memory[HL] into M
+// before their family routine and copy M back to the same address after it;
+// load-only handlers (ANA M, XRA M, ORA M) skip the store.
+enum class MUse { None, LoadOnly, LoadStore };
+
+template <MUse use, typename Body>
+inline void withM(task85 &t, Body &&body)
+{
+    if constexpr (use == MUse::None) {
+        body();
+    } else {
+        const std::uint16_t at = hladdr(t);
+        t.M = t.memory[at];
+        body();
+        if constexpr (use == MUse::LoadStore)
+            t.memory[at] = t.M;
+    }
+}

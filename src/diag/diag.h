@@ -1,0 +1,30 @@
+// Diagnostics: the process-wide output stream, warnings and fatal errors.
+//
+// Every message the simulator writes goes through `logstream`: the trace log
+// while a run or single step is in progress, the standard error stream at all
+// other times. A message line is the filled format, then the system's text
+// for errno when the format ends in ':', then a newline.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+// The stream that warnings, fatal errors and trace lines go to. It is the
+// standard error stream except while an execution driver holds the log open.
+extern std::FILE *logstream;
+
+// Allocation used by estrdup; a plain hook so tests can make it fail.
+extern void *(*diagalloc)(std::size_t);
+
+// Writes one message line to logstream (standard output is flushed first).
+void warnf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes one message line to logstream and ends the process with status 2.
+[[noreturn]] void fatalf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A private copy of `text`, released with std::free; fatal when out of memory.
+char *estrdup(const char *text);
+
+// Writes a message line to an explicit stream (the building block of warnf).
+void vmessage(std::FILE *stream, const char *format, std::va_list args);

@@ -1,0 +1,168 @@
+// The kit's resident monitor: a numbered state machine driven by key
+// operations. It owns the display text and asks its host to show it; it
+// reads and writes the simulated processor through its link to task85.
+#pragma once
+
+#include "core/exec.h"
+#include "core/task85.h"
+
+#include <cstdint>
+#include <string>
+
+// What the monitor needs of the window (or any other host).
+class MonitorHost {
+public:
+    // Show `display` now and set the CTL box from `ctl`.
+    virtual void showDisplay() = 0;
+    // The state of the CTL box; read at every CR.
+    virtual bool readCtl() = 0;
+
+protected:
+    ~MonitorHost() = default;
+};
+
+// The state numbers carry meaning: address prompts advance by one per digit
+// typed, and the register cycle alternates between even (show) and odd
+// (edit) states.
+enum MonitorState : std::int32_t {
+    SignOn = 0,
+    Done = 1,
+    Command = 2,
+    SubstMenu = 3,
+    SubstMemo = 4,
+    MemAddr0 = 5,
+    MemAddr1 = 6,
+    MemAddr2 = 7,
+    MemAddr3 = 8,
+    MemAddr4 = 9,
+    MemData = 10,
+    GotoMenu = 11,
+    GotoPrgm = 12,
+    PrgmAddr0 = 13,
+    PrgmAddr1 = 14,
+    PrgmAddr2 = 15,
+    PrgmAddr3 = 16,
+    PrgmAddr4 = 17,
+    GotoSstep = 18,
+    SstepAddr = 19,
+    Stepping = 20,
+    GotoBstp = 21,
+    SubstIo = 22,
+    SubstRegs = 23,
+    RegShowB = 24,
+    RegEditB = 25,
+    RegShowC = 26,
+    RegEditC = 27,
+    RegShowD = 28,
+    RegEditD = 29,
+    RegShowE = 30,
+    RegEditE = 31,
+    RegShowF = 32,
+    RegEditF = 33,
+    RegShowH = 34,
+    RegEditH = 35,
+    RegShowL = 36,
+    RegEditL = 37,
+    RegShowP = 38,
+    RegEditP = 39,
+    RegShowS = 40,
+    RegEditS = 41,
+    RegShowA = 42,
+    RegEditA = 43,
+    RegShowWrap = 44,
+    MoveMenu = 45,
+    MoveMemo = 46,
+    MoveData = 47,
+    MoveStart = 48,
+    MoveEnd = 49,
+    MoveDest = 50,
+    FillByte = 51,
+    FillFirst = 52,
+    FillLast = 53,
+    CompareMenu = 54,
+    CompareMemo = 55,
+    CompareData = 56,
+    CompareMast = 57,
+    CmpStart = 58,
+    CmpEnd = 59,
+    CmpDest = 60,
+    CmpDataByte = 61,
+    CmpDataFirst = 62,
+    CmpDataLast = 63,
+    Comparing = 64,
+};
+
+class KeypadMonitor : public DisplayServices {
+public:
+    explicit KeypadMonitor(MonitorHost &host) : host(host) {}
+
+    // Fields, in the kit's order.
+    std::string display = "TAVRO"; // at most 8 characters
+    bool ctl = false;
+    std::int32_t state = SignOn;
+    std::int32_t digitCount = 0;
+    std::int32_t blockStart = 0;
+    std::int32_t blockEnd = 0;
+    std::int32_t blockDest = 0;
+    char entry[5] = {};
+    task85 *task = nullptr; // not owned
+    std::uint16_t memAddr = 0;
+
+    // Outside control of program runs (interruption, instruction budget,
+    // slice callback); may stay null.
+    runcontrol *control = nullptr;
+
+    // Key operations: one call per key press.
+    void hexKey(int code);
+    void crKey();
+    void escKey();
+    void sKey();
+    void gKey();
+    void mKey();
+    void pKey();
+    void previousKey();
+
+    // True while goProgram is inside runtask.
+    bool running() const { return isRunning; }
+    // Result of the last run (RUN_RETURNED, RUN_STOPPED, RUN_INTERRUPTED),
+    // or -1 when no run has ended yet.
+    int lastRun() const { return lastRunResult; }
+
+    // DisplayServices, called back by the execution drivers.
+    void clearDisplay() override;
+    void appendChar(int code) override;
+
+    static int hexValue(char c);
+
+    // Internal operations, public so hosts and tests can reach them.
+    void prompt(const char *text, MonitorState next);
+    void showDone();
+    void nextOption();
+    void addressDigit(int code, int position);
+    void countedDigit(int code, int limit);
+    void acceptCounted(int limit, std::int32_t &field, const char *text, MonitorState next);
+
+    void openAddress();
+    void storeAndAdvance();
+    void stepBack();
+    void dataDigit(int code);
+    void showRegister();
+    void storeRegister();
+    void registerDigit(int code);
+
+    void goProgram();
+    void stepOnce();
+
+    void blockMove();
+    void blockFill();
+    void blockCompare();
+    void blockCompareByte();
+
+private:
+    MonitorHost &host;
+    bool isRunning = false;
+    int lastRunResult = -1;
+};
+
+// The six-line text of the registers box.
+std::string registersText(const task85 &t);
