@@ -1,0 +1,54 @@
+// Saving the memory image while the kit is in use, so that a crash or a
+// killed process loses at most the last few seconds of typing.
+//
+// The host calls afterKey() after every key operation and tick() about once
+// a second; both are cheap when nothing changed. The image is written
+// (atomically, through saveimage) when memory differs from what was last
+// saved and either a command has completed or the user has been typing
+// bytes for a while. Nothing is saved while a program runs.
+#pragma once
+
+#include "core/task85.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KeypadMonitor;
+
+class AutoSaver {
+public:
+    using clock = std::chrono::steady_clock;
+
+    // Longest stretch of unsaved byte entry.
+    static constexpr std::chrono::seconds ENTRY_INTERVAL{3};
+
+    explicit AutoSaver(const task85 &t);
+
+    // After every key operation of `m`.
+    void afterKey(const KeypadMonitor &m);
+    // Periodically (about once a second) from the host's timer.
+    void tick(const KeypadMonitor &m);
+    // Writes the image now if memory changed since the last save.
+    bool saveIfChanged();
+
+    int saves() const { return saveCount; }
+    const std::string &lastError() const { return error; }
+
+    // The clock the saver reads; tests replace it.
+    clock::time_point (*now)() = clock::now;
+
+private:
+    bool changed() const;
+    bool save();
+
+    const task85 &task;
+    std::unique_ptr<std::uint8_t[]> saved; // memory as last written
+    std::int32_t lastState = -1;
+    bool pendingEntry = false;
+    clock::time_point firstUnsaved{};
+    clock::time_point lastAttempt{};
+    int saveCount = 0;
+    std::string error;
+};
