@@ -94,7 +94,7 @@ enum MonitorState : std::int32_t {
 
 class KeypadMonitor : public DisplayServices {
 public:
-    explicit KeypadMonitor(MonitorHost &host) : host(host) {}
+    explicit KeypadMonitor(MonitorHost &h) : host(h) {}
 
     // Fields, in the kit's order.
     std::string display = "TAVRO"; // at most 8 characters
@@ -159,6 +159,17 @@ public:
     void blockCompareByte();
 
 private:
+    // S, G, M and C open their command at "COMAND="; elsewhere S, G and M
+    // are option keys.
+    void commandKey(char key);
+    // CR at a counted prompt: with exactly `limit` digits, fills `field`,
+    // clears the count and returns true.
+    bool takeCounted(int limit, std::int32_t &field);
+    // The first `digits` characters of `entry` as a hexadecimal number.
+    std::int32_t entryValue(int digits) const;
+    // "%04X  %02X": an address and the byte stored there.
+    void showMemory(std::uint16_t at);
+
     MonitorHost &host;
     bool isRunning = false;
     int lastRunResult = -1;
