@@ -1,0 +1,391 @@
+// Arithmetic and logical instructions: the family routines and the
+// per-opcode handlers that the opcode table binds.
+//
+// Every routine computes its result and flags from the values before the
+// instruction, so a source that is A itself (ADD A, CMP A) works on the old
+// A twice and SBB subtracts the carry as it came in.
+#pragma once
+
+#include "core/isa_common.h"
+
+// ---------------------------------------------------------------------------
+// Shared arithmetic of the 8-bit families.
+
+// A + v + carry, with every flag the addition writes.
+inline void addtoA(const regfile &r, unsigned v, unsigned carry)
+{
+    const unsigned a = r.A;
+    const unsigned sum = a + v + carry;
+    r.AC = ((a & 0x0F) + (v & 0x0F) + carry) > 0x0F ? 1 : 0;
+    r.CY = sum > 0xFF ? 1 : 0;
+    r.A = static_cast<std::uint8_t>(sum);
+    setszp(r, r.A);
+}
+
+// A − v − borrow, with every flag the subtraction writes; AC is the borrow
+// out of the low nibble. A compare sets the same flags and keeps A.
+template <bool keepresult>
+inline void subfromA(const regfile &r, unsigned v, unsigned borrow)
+{
+    const unsigned a = r.A;
+    const auto result = static_cast<std::uint8_t>(a - v - borrow);
+    r.AC = (v & 0x0F) + borrow > (a & 0x0F) ? 1 : 0;
+    r.CY = v + borrow > a ? 1 : 0;
+    setszp(r, result);
+    if constexpr (keepresult)
+        r.A = result;
+}
+
+inline void logicflags(const regfile &r, std::uint8_t ac)
+{
+    setszp(r, r.A);
+    r.AC = ac;
+    r.CY = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Family routines on a register or M.
+
+inline void doADD(std::uint8_t &v, const regfile &r)
+{
+    addtoA(r, v, 0);
+    advance(r.t, 1);
+}
+
+inline void doADC(std::uint8_t &v, const regfile &r)
+{
+    addtoA(r, v, r.CY);
+    advance(r.t, 1);
+}
+
+inline void doSUB(std::uint8_t &v, const regfile &r)
+{
+    subfromA<true>(r, v, 0);
+    advance(r.t, 1);
+}
+
+inline void doSBB(std::uint8_t &v, const regfile &r)
+{
+    subfromA<true>(r, v, r.CY);
+    advance(r.t, 1);
+}
+
+// AND sets AC, OR and XOR clear it; all three clear CY.
+inline void doANA(std::uint8_t &v, const regfile &r)
+{
+    r.A &= v;
+    logicflags(r, 1);
+    advance(r.t, 1);
+}
+
+inline void doXRA(std::uint8_t &v, const regfile &r)
+{
+    r.A ^= v;
+    logicflags(r, 0);
+    advance(r.t, 1);
+}
+
+inline void doORA(std::uint8_t &v, const regfile &r)
+{
+    r.A |= v;
+    logicflags(r, 0);
+    advance(r.t, 1);
+}
+
+// A compare is a subtraction that keeps A: every flag as SUB sets it, so a
+// signed test (JM/JP) or a parity test after it sees the difference.
+inline void doCMP(std::uint8_t &v, const regfile &r)
+{
+    subfromA<false>(r, v, 0);
+    advance(r.t, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Immediate forms: the operand is the byte after the opcode.
+
+inline void doADI(const regfile &r)
+{
+    addtoA(r, oparg(r.t, 1), 0);
+    advance(r.t, 2);
+}
+
+inline void doACI(const regfile &r)
+{
+    addtoA(r, oparg(r.t, 1), r.CY);
+    advance(r.t, 2);
+}
+
+inline void doSUI(const regfile &r)
+{
+    subfromA<true>(r, oparg(r.t, 1), 0);
+    advance(r.t, 2);
+}
+
+inline void doSBI(const regfile &r)
+{
+    subfromA<true>(r, oparg(r.t, 1), r.CY);
+    advance(r.t, 2);
+}
+
+inline void doANI(const regfile &r)
+{
+    r.A &= oparg(r.t, 1);
+    logicflags(r, 1);
+    advance(r.t, 2);
+}
+
+inline void doXRI(const regfile &r)
+{
+    r.A ^= oparg(r.t, 1);
+    logicflags(r, 0);
+    advance(r.t, 2);
+}
+
+inline void doORI(const regfile &r)
+{
+    r.A |= oparg(r.t, 1);
+    logicflags(r, 0);
+    advance(r.t, 2);
+}
+
+inline void doCPI(const regfile &r)
+{
+    subfromA<false>(r, oparg(r.t, 1), 0);
+    advance(r.t, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Increment and decrement. CY is never touched; AC is the carry out of
+// bit 3 (INR) or the borrow into the low nibble (DCR).
+
+inline void doINR(std::uint8_t &d, const regfile &r)
+{
+    const std::uint8_t old = d;
+    d = static_cast<std::uint8_t>(old + 1);
+    setszp(r, d);
+    r.AC = (old & 0x0F) == 0x0F ? 1 : 0;
+    advance(r.t, 1);
+}
+
+inline void doDCR(std::uint8_t &d, const regfile &r)
+{
+    const std::uint8_t old = d;
+    d = static_cast<std::uint8_t>(old - 1);
+    setszp(r, d);
+    r.AC = (old & 0x0F) == 0x00 ? 1 : 0;
+    advance(r.t, 1);
+}
+
+// Pair arithmetic changes no flag, SP included.
+inline void doINX(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    if (++low == 0)
+        ++high;
+    advance(r.t, 1);
+}
+
+inline void doDCX(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    if (low-- == 0)
+        --high;
+    advance(r.t, 1);
+}
+
+inline void doINXSP(std::int32_t &sp, const regfile &r)
+{
+    sp = (sp + 1) & 0xFFFF;
+    advance(r.t, 1);
+}
+
+inline void doDCXSP(std::int32_t &sp, const regfile &r)
+{
+    sp = (sp - 1) & 0xFFFF;
+    advance(r.t, 1);
+}
+
+// HL += pair as a 17-bit sum; only CY changes.
+inline void doDAD(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    const unsigned sum = pairaddr(r.H, r.L) + pairaddr(high, low);
+    r.CY = sum > 0xFFFF ? 1 : 0;
+    r.H = static_cast<std::uint8_t>(sum >> 8);
+    r.L = static_cast<std::uint8_t>(sum);
+    advance(r.t, 1);
+}
+
+// Decimal adjust after a BCD addition. The correction is chosen from A and
+// from the AC and CY that the addition left: 0x06 when the low digit
+// overflowed (above 9, or AC), 0x60 when the high digit did (CY, above 9,
+// or 9 with a low digit about to carry into it).
+inline void doDAA(const regfile &r)
+{
+    const unsigned a = r.A;
+    const unsigned lo = a & 0x0F;
+    const unsigned hi = a >> 4;
+    unsigned correction = 0;
+    if (lo > 9 || r.AC != 0)
+        correction |= 0x06;
+    if (r.CY != 0 || hi > 9 || (hi == 9 && lo > 9))
+        correction |= 0x60;
+    r.AC = lo + (correction & 0x0F) > 0x0F ? 1 : 0;
+    r.CY = (correction & 0x60) != 0 ? 1 : 0;
+    r.A = static_cast<std::uint8_t>(a + correction);
+    setszp(r, r.A);
+    advance(r.t, 1);
+}
+
+inline void doCMA(const regfile &r)
+{
+    r.A = static_cast<std::uint8_t>(~r.A);
+    advance(r.t, 1);
+}
+
+inline void doSTC(const regfile &r)
+{
+    r.CY = 1;
+    advance(r.t, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers. ADD, ADC, SUB, SBB, CMP, INR and DCR work through M (load and
+// store) on every operand; ANA, XRA and ORA only load it for their M rows.
+
+template <int s>
+void hADD(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doADD(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hADC(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doADC(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hSUB(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doSUB(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hSBB(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doSBB(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hCMP(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doCMP(operand<s>(t), regs(t)); });
+}
+
+template <int s>
+inline constexpr MUse logicM = s == rM ? MUse::LoadOnly : MUse::None;
+
+template <int s>
+void hANA(task85 &t)
+{
+    withM<logicM<s>>(t, [&] { doANA(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hXRA(task85 &t)
+{
+    withM<logicM<s>>(t, [&] { doXRA(operand<s>(t), regs(t)); });
+}
+template <int s>
+void hORA(task85 &t)
+{
+    withM<logicM<s>>(t, [&] { doORA(operand<s>(t), regs(t)); });
+}
+
+template <int d>
+void hINR(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doINR(operand<d>(t), regs(t)); });
+}
+template <int d>
+void hDCR(task85 &t)
+{
+    withM<MUse::LoadStore>(t, [&] { doDCR(operand<d>(t), regs(t)); });
+}
+
+inline void hADI(task85 &t) { doADI(regs(t)); }
+inline void hACI(task85 &t) { doACI(regs(t)); }
+inline void hSUI(task85 &t) { doSUI(regs(t)); }
+inline void hSBI(task85 &t) { doSBI(regs(t)); }
+inline void hANI(task85 &t) { doANI(regs(t)); }
+inline void hXRI(task85 &t) { doXRI(regs(t)); }
+inline void hORI(task85 &t) { doORI(regs(t)); }
+inline void hCPI(task85 &t) { doCPI(regs(t)); }
+
+template <int rp>
+void hINX(task85 &t)
+{
+    if constexpr (rp == pSP)
+        doINXSP(t.SP, regs(t));
+    else
+        doINX(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}
+template <int rp>
+void hDCX(task85 &t)
+{
+    if constexpr (rp == pSP)
+        doDCXSP(t.SP, regs(t));
+    else
+        doDCX(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}
+
+template <int rp>
+void hDAD(task85 &t)
+{
+    doDAD(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}
+
+// DAD SP has no register pair to bind and does its work here.
+inline void hDADSP(task85 &t)
+{
+    const unsigned sum = hladdr(t) + static_cast<unsigned>(t.SP);
+    t.CY = sum > 0xFFFF ? 1 : 0;
+    t.H = static_cast<std::uint8_t>(sum >> 8);
+    t.L = static_cast<std::uint8_t>(sum);
+    advance(t, 1);
+}
+
+inline void hDAA(task85 &t) { doDAA(regs(t)); }
+inline void hCMA(task85 &t) { doCMA(regs(t)); }
+inline void hSTC(task85 &t) { doSTC(regs(t)); }
+
+// The rotates and CMC are one-liners done by their handlers; none of them
+// touches S, Z, AC or P.
+inline void hRLC(task85 &t)
+{
+    t.CY = t.A >> 7;
+    t.A = static_cast<std::uint8_t>(t.A << 1 | t.CY);
+    advance(t, 1);
+}
+
+inline void hRRC(task85 &t)
+{
+    t.CY = t.A & 1;
+    t.A = static_cast<std::uint8_t>(t.A >> 1 | t.CY << 7);
+    advance(t, 1);
+}
+
+inline void hRAL(task85 &t)
+{
+    const std::uint8_t out = t.A >> 7;
+    t.A = static_cast<std::uint8_t>(t.A << 1 | t.CY);
+    t.CY = out;
+    advance(t, 1);
+}
+
+inline void hRAR(task85 &t)
+{
+    const std::uint8_t out = t.A & 1;
+    t.A = static_cast<std::uint8_t>(t.A >> 1 | t.CY << 7);
+    t.CY = out;
+    advance(t, 1);
+}
+
+inline void hCMC(task85 &t)
+{
+    t.CY ^= 1;
+    advance(t, 1);
+}

@@ -1,0 +1,194 @@
+// Branch, call, return and stack instructions: the family routines and the
+// per-opcode handlers that the opcode table binds.
+//
+// The stack grows downwards and holds a 16-bit value high byte above low
+// byte; every stack address wraps at 16 bits.
+#pragma once
+
+#include "core/exec.h"
+#include "core/isa_common.h"
+
+inline constexpr std::uint8_t JMPOPCODE = 0xC3;
+inline constexpr std::uint8_t CALLOPCODE = 0xCD;
+
+// Ends the process: the jump routine was bound to an opcode that is not a jump.
+[[noreturn, gnu::cold]] void badjump(std::uint8_t op, std::int32_t pc, std::uint16_t target);
+
+// Tells standard error (never the log) that a push is about to wrap the stack.
+[[gnu::cold]] void stackwarning(std::int32_t sp);
+
+// The condition of a conditional jump, call or return, from bits 5-3 of its
+// opcode: NZ, Z, NC, C, PO, PE, P, M.
+inline bool conditionholds(const regfile &r, std::uint8_t op)
+{
+    switch ((op >> 3) & 7) {
+    case 0:
+        return r.Z == 0;
+    case 1:
+        return r.Z == 1;
+    case 2:
+        return r.CY == 0;
+    case 3:
+        return r.CY == 1;
+    case 4:
+        return r.P == 0;
+    case 5:
+        return r.P == 1;
+    case 6:
+        return r.S == 0;
+    default:
+        return r.S == 1;
+    }
+}
+
+inline void pushbyte(const regfile &r, std::uint8_t v)
+{
+    r.SP = (r.SP - 1) & 0xFFFF;
+    r.mem[r.SP] = v;
+}
+
+inline std::uint8_t popbyte(const regfile &r)
+{
+    const std::uint8_t v = r.mem[r.SP];
+    r.SP = (r.SP + 1) & 0xFFFF;
+    return v;
+}
+
+// JMP and Jcc: the routine reads its opcode at PC and picks the condition.
+inline void doJMPS(const regfile &r)
+{
+    task85 &t = r.t;
+    const std::uint8_t op = r.mem[t.PC];
+    const std::uint16_t target = opword(t);
+    bool taken = true;
+    if (op != JMPOPCODE) {
+        if ((op & 0xC7) != 0xC2)
+            badjump(op, t.PC, target);
+        taken = conditionholds(r, op);
+    }
+    if (taken)
+        t.PC = target;
+    else
+        advance(t, 3);
+}
+
+// CALL and Ccc. The target is read after the return address is pushed, so a
+// call whose push lands on its own operand bytes jumps where they now point.
+inline void doCALLS(const regfile &r)
+{
+    task85 &t = r.t;
+    const std::uint8_t op = r.mem[t.PC];
+    if (op != CALLOPCODE && !conditionholds(r, op)) {
+        advance(t, 3);
+        return;
+    }
+    const std::int32_t ret = (t.PC + 3) & 0xFFFF;
+    pushbyte(r, static_cast<std::uint8_t>(ret >> 8));
+    pushbyte(r, static_cast<std::uint8_t>(ret));
+    t.PC = pairaddr(r.mem[addr16(ret - 1)], r.mem[addr16(ret - 2)]);
+}
+
+// RET and Rcc.
+inline void doRETS(const regfile &r)
+{
+    task85 &t = r.t;
+    const std::uint8_t op = r.mem[t.PC];
+    if (op != RETOPCODE && !conditionholds(r, op)) {
+        advance(t, 1);
+        return;
+    }
+    const std::uint8_t low = popbyte(r);
+    const std::uint8_t high = popbyte(r);
+    t.PC = pairaddr(high, low);
+}
+
+inline void doPUSH(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    if (r.SP < 2)
+        stackwarning(r.SP);
+    pushbyte(r, high);
+    pushbyte(r, low);
+    advance(r.t, 1);
+}
+
+inline void doPOP(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    low = popbyte(r);
+    high = popbyte(r);
+    advance(r.t, 1);
+}
+
+inline void doSPHL(const regfile &r)
+{
+    r.SP = pairaddr(r.H, r.L);
+    advance(r.t, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers. The jump, call and return routines find their condition in the
+// opcode, so one template serves each family; the parameter only pins each
+// row to an opcode of the right family.
+
+template <int op>
+void hJMPS(task85 &t)
+{
+    static_assert(op == JMPOPCODE || (op & 0xC7) == 0xC2, "not a jump");
+    doJMPS(regs(t));
+}
+
+template <int op>
+void hCALLS(task85 &t)
+{
+    static_assert(op == CALLOPCODE || (op & 0xC7) == 0xC4, "not a call");
+    doCALLS(regs(t));
+}
+
+template <int op>
+void hRETS(task85 &t)
+{
+    static_assert(op == RETOPCODE || (op & 0xC7) == 0xC0, "not a return");
+    doRETS(regs(t));
+}
+
+template <int rp>
+void hPUSH(task85 &t)
+{
+    doPUSH(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}
+
+template <int rp>
+void hPOP(task85 &t)
+{
+    doPOP(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}
+
+// PSW is A above the packed flag byte.
+inline void hPUSHPSW(task85 &t)
+{
+    std::uint8_t f = packflags(t);
+    doPUSH(t.A, f, regs(t));
+}
+
+inline void hPOPPSW(task85 &t)
+{
+    std::uint8_t f = 0;
+    doPOP(t.A, f, regs(t));
+    unpackflags(t, f);
+}
+
+inline void hSPHL(task85 &t) { doSPHL(regs(t)); }
+
+// XTHL and PCHL are done by their handlers.
+inline void hXTHL(task85 &t)
+{
+    const std::uint16_t lo = addr16(t.SP);
+    const std::uint16_t hi = addr16(t.SP + 1);
+    const std::uint8_t l = t.L, h = t.H;
+    t.L = t.memory[lo];
+    t.H = t.memory[hi];
+    t.memory[lo] = l;
+    t.memory[hi] = h;
+    advance(t, 1);
+}
+
+inline void hPCHL(task85 &t) { t.PC = hladdr(t); }

@@ -1,0 +1,67 @@
+// What every instruction family shares: the register codes of the 8085
+// encoding, the operand that a code names, and the three flag functions.
+#pragma once
+
+#include "core/regfile.h"
+#include "core/task85.h"
+
+#include <cstdint>
+
+// The 3-bit register field of an opcode (M is the memory byte at H:L).
+enum regcode : int { rB = 0, rC = 1, rD = 2, rE = 3, rH = 4, rL = 5, rM = 6, rA = 7 };
+
+// The 2-bit register-pair field (bits 5 and 4).
+enum paircode : int { pBC = 0, pDE = 1, pHL = 2, pSP = 3 };
+
+// The byte of the machine state that register code `code` names; code 6 is
+// the M pseudo-register, which the handler loads and stores around the call.
+template <int code>
+inline std::uint8_t &operand(task85 &t)
+{
+    static_assert(code >= 0 && code <= 7, "register codes are 0 to 7");
+    if constexpr (code == rB)
+        return t.B;
+    else if constexpr (code == rC)
+        return t.C;
+    else if constexpr (code == rD)
+        return t.D;
+    else if constexpr (code == rE)
+        return t.E;
+    else if constexpr (code == rH)
+        return t.H;
+    else if constexpr (code == rL)
+        return t.L;
+    else if constexpr (code == rM)
+        return t.M;
+    else
+        return t.A;
+}
+
+// High and low register of pair BC, DE or HL.
+template <int rp>
+inline std::uint8_t &pairhigh(task85 &t)
+{
+    static_assert(rp >= pBC && rp <= pHL, "SP has no registers");
+    return operand<rp * 2>(t);
+}
+template <int rp>
+inline std::uint8_t &pairlow(task85 &t)
+{
+    static_assert(rp >= pBC && rp <= pHL, "SP has no registers");
+    return operand<rp * 2 + 1>(t);
+}
+
+constexpr std::uint8_t zeroflag(std::uint8_t v) { return v == 0 ? 1 : 0; }
+constexpr std::uint8_t signflag(std::uint8_t v) { return static_cast<std::uint8_t>(v >> 7); }
+constexpr std::uint8_t parityflag(std::uint8_t v)
+{
+    return static_cast<std::uint8_t>(__builtin_parity(v) ^ 1);
+}
+
+// S, Z and P from an 8-bit result.
+inline void setszp(const regfile &r, std::uint8_t result)
+{
+    r.S = signflag(result);
+    r.Z = zeroflag(result);
+    r.P = parityflag(result);
+}
