@@ -1,17 +1,340 @@
-#include "support/tmpdir.h"
-
 #include "core/exec.h"
 #include "diag/diag.h"
+#include "support/tmpdir.h"
 
-TEST_F(MachineTest, TraceLineHasTheExactLayout)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Sets both trace switches for the lifetime of the object.
+struct TraceSwitches {
+    TraceSwitches(int level, int flag)
+    {
+        tracelevel = level;
+        traceflag = flag;
+    }
+    ~TraceSwitches()
+    {
+        tracelevel = 1;
+        traceflag = 1;
+    }
+};
+
+} // namespace
+
+using Driver = MachineTest;
+
+TEST_F(Driver, TraceLineHasTheExactLayout)
 {
     poke(0x4000, {0x3E});
-    logstream = std::tmpfile();
-    tracetask(*t);
-    std::rewind(logstream);
-    char buf[200] = {};
-    ASSERT_NE(std::fgets(buf, sizeof buf, logstream), nullptr);
-    std::fclose(logstream);
+    std::FILE *f = std::tmpfile();
+    logstream = f;
+    const std::size_t n = tracetask(*t);
     logstream = stderr;
-    EXPECT_STREQ(buf, "PC:4000 SP:20FF  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:3E mvi A\n");
+    std::rewind(f);
+    char buf[200] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+    std::fclose(f);
+    const std::string expected =
+        "PC:4000 SP:20FF  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:3E mvi A\n";
+    EXPECT_EQ(buf, expected);
+    EXPECT_EQ(n, expected.size());
+}
+
+TEST_F(Driver, TraceLineShowsEveryFieldInItsPlace)
+{
+    t->PC = 0xFEDC, t->SP = 0x0123;
+    t->A = 0x01, t->B = 0x23, t->C = 0x45, t->D = 0x67, t->E = 0x89, t->H = 0xAB, t->L = 0xCD, t->M = 0xEF;
+    t->CY = 1, t->Z = 0, t->P = 1, t->S = 1, t->AC = 1;
+    t->memory[0xFEDC] = 0x76;
+    std::FILE *f = std::tmpfile();
+    logstream = f;
+    tracetask(*t);
+    logstream = stderr;
+    std::rewind(f);
+    char buf[200] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
+}
+
+TEST_F(Driver, RunStartingOnTheStopOpcodeWritesOnlyTheFinalLine)
+{
+    poke(0x4000, {0xCF});
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    EXPECT_EQ(t->PC, 0x4000);
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("op:CF rst 1"), std::string::npos);
+    EXPECT_EQ(logstream, stderr) << "the log is closed when the run returns";
+}
+
+TEST_F(Driver, StepOnTheStopOpcodeWritesNothing)
+{
+    poke(0x4000, {0xCF});
+    EXPECT_EQ(steptask(*t, display), STEP_AT_STOP);
+    EXPECT_EQ(t->PC, 0x4000);
+    EXPECT_EQ(logtext(), "");
+}
+
+TEST_F(Driver, ReturnEntryEndsWithoutExecutingIt)
+{
+    // A not-emulated opcode at the entry would leave a warning if it ran.
+    poke(RETURNENTRY, {0xD3});
+    t->PC = RETURNENTRY;
+    EXPECT_EQ(steptask(*t, display), STEP_RETURNED);
+    EXPECT_EQ(t->PC, RETURNENTRY);
+    EXPECT_EQ(countlines(logtext()), 1);
+
+    // From four NOPs before it, a run traces the NOPs and the entry itself.
+    t->PC = RETURNENTRY - 4;
+    EXPECT_EQ(runtask(*t, display), RUN_RETURNED);
+    EXPECT_EQ(t->PC, RETURNENTRY);
+    const std::string log = logtext();
+    EXPECT_EQ(countlines(log), 5);
+    EXPECT_EQ(log.find("WARNING"), std::string::npos);
+}
+
+TEST_F(Driver, LogLinesFollowTheTraceSwitches)
+{
+    struct Case {
+        int level, flag;
+        int runLines;  // NOP, NOP, then the stop opcode
+        int stepLines; // one NOP
+    };
+    for (const Case c : {Case{1, 1, 3, 2}, Case{0, 1, 3, 2}, Case{1, 0, 3, 2}, Case{0, 0, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "tracelevel " << c.level << " traceflag " << c.flag);
+        TraceSwitches sw(c.level, c.flag);
+        poke(0x4000, {0x00, 0x00, 0xCF});
+        t->PC = 0x4000;
+        EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+        EXPECT_EQ(t->PC, 0x4002);
+        EXPECT_EQ(countlines(logtext()), c.runLines);
+
+        // A step appends to what the run left.
+        t->PC = 0x4000;
+        EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+        EXPECT_EQ(countlines(logtext()), c.runLines + c.stepLines);
+        // The line after the step shows where the program now stands.
+        EXPECT_EQ(lines(logtext()).back().substr(0, 7), "PC:4001");
+    }
+}
+
+TEST_F(Driver, RunStartsTheLogAfresh)
+{
+    poke(0x4000, {0xCF});
+    writefile(logpath, "old line\nanother\n");
+    runtask(*t, display);
+    EXPECT_EQ(countlines(logtext()), 1);
+    EXPECT_EQ(logtext().find("old line"), std::string::npos);
+}
+
+TEST_F(Driver, NotEmulatedOpcodesWarnAndSkipOneByte)
+{
+    poke(0x4000, {0xD3, 0x00, 0xCF});
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(t->PC, 0x4001) << "the port byte is the next opcode";
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "WARNING:0xD3(out) at 4000 not yet emulated!");
+}
+
+TEST_F(Driver, HaltDoesNotStopARunButTheStopOpcodeDoes)
+{
+    poke(0x4000, {0x76, 0x30, 0xCF});
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    EXPECT_EQ(t->PC, 0x4002);
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_NE(log[0].find("op:76 HLT"), std::string::npos);
+    EXPECT_EQ(log[1], "WARNING:0x76(HLT) at 4000 not yet emulated!");
+    EXPECT_NE(log[2].find("op:30 sim"), std::string::npos);
+    EXPECT_EQ(log[3], "SIM not emulated");
+    EXPECT_NE(log[4].find("op:CF rst 1"), std::string::npos);
+}
+
+TEST_F(Driver, EveryRestartIsNotEmulated)
+{
+    for (int op : {0xC7, 0xCF, 0xD7, 0xDF, 0xE7, 0xEF, 0xF7, 0xFF})
+        EXPECT_EQ(opcodes[op].handler, &doUNEMULATED) << std::hex << op;
+}
+
+TEST_F(Driver, DisplayEntriesCallBackAndLeaveARet)
+{
+    // SP holds the return address 4003, as a CALL would have left it.
+    t->SP = 0x20FD;
+    poke(0x20FD, {0x03, 0x40});
+    display.text = "WAIT";
+    t->PC = CLEARENTRY;
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(display.text, "");
+    EXPECT_EQ(display.clears, 1);
+    EXPECT_EQ(t->memory[CLEARENTRY], RETOPCODE);
+    EXPECT_EQ(t->PC, 0x4003);
+    EXPECT_EQ(t->SP, 0x20FF);
+
+    t->SP = 0x20FD;
+    t->A = 0x41;
+    t->PC = CHARENTRY;
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(display.text, "A");
+    EXPECT_EQ(t->memory[CHARENTRY], RETOPCODE);
+    EXPECT_EQ(t->PC, 0x4003);
+}
+
+TEST_F(Driver, ProgramWritesToTheDisplayAndReturnsToTheMonitor)
+{
+    poke(0x4000, {0xCD, 0xEA, 0x04,        // call clear
+                  0x3E, 0x48, 0xCD, 0x78, 0x20, // mvi A,'H'; call show
+                  0x3E, 0x49, 0xCD, 0x78, 0x20, // mvi A,'I'; call show
+                  0xC3, 0x1C, 0x08});       // jmp to the monitor
+    display.text = "WAIT";
+    EXPECT_EQ(runtask(*t, display), RUN_RETURNED);
+    EXPECT_EQ(display.text, "HI");
+    EXPECT_EQ(t->SP, 0x20FF);
+    EXPECT_EQ(t->PC, RETURNENTRY);
+}
+
+TEST_F(Driver, MviThenStopLeavesTwoLines)
+{
+    poke(0x4000, {0x3E, 0x41, 0xCF});
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("op:3E mvi A"), std::string::npos);
+    EXPECT_NE(log[1].find("A:41"), std::string::npos);
+    EXPECT_NE(log[1].find("op:CF rst 1"), std::string::npos);
+}
+
+TEST_F(Driver, LogIsTheUsersOwnFileAndNeverALink)
+{
+    poke(0x4000, {0xCF});
+    runtask(*t, display);
+    struct stat st {};
+    ASSERT_EQ(::stat(logpath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::filesystem::remove(logpath);
+    const std::string victim = tmp.file("victim");
+    writefile(victim, "keep me\n");
+    std::filesystem::create_symlink(victim, logpath);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readfile(victim), "keep me\n");
+    EXPECT_NE(err.find("symbolic link"), std::string::npos);
+    EXPECT_NE(err.find("op:CF rst 1"), std::string::npos) << "lines go to standard error";
+}
+
+TEST_F(Driver, WarningsDuringARunGoToTheLogInOrder)
+{
+    poke(0x4000, {0x30, 0x30, 0xCF});
+    testing::internal::CaptureStderr();
+    runtask(*t, display);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[1], "SIM not emulated");
+    EXPECT_EQ(log[3], "SIM not emulated");
+}
+
+// ---------------------------------------------------------------------------
+// Interruption
+
+TEST_F(Driver, InstructionBudgetInterruptsTheRunExactly)
+{
+    // Memory is all NOPs from 4000 on.
+    runcontrol control;
+    control.limit = 1000;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_EQ(control.executed, 1000u);
+    EXPECT_EQ(t->PC, 0x4000 + 1000);
+    EXPECT_EQ(countlines(logtext()), 1000) << "one line per executed instruction";
+    EXPECT_EQ(logstream, stderr);
+}
+
+TEST_F(Driver, BudgetLargerThanTheProgramKeepsItsResult)
+{
+    poke(0x4000, {0x00, 0x00, 0xCF});
+    runcontrol control;
+    control.limit = 50000;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_STOPPED);
+    EXPECT_EQ(control.executed, 2u);
+    EXPECT_EQ(countlines(logtext()), 3);
+}
+
+TEST_F(Driver, StopRequestEndsTheRunAtTheNextSlice)
+{
+    TraceSwitches quiet(0, 0);
+    runcontrol control;
+    int slices = 0;
+    control.onslice = [&] {
+        if (++slices == 3)
+            control.stop = true;
+    };
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_EQ(control.executed, 3 * runcontrol::SLICE);
+    EXPECT_EQ(countlines(logtext()), 0) << "an interrupted run writes no final line";
+}
+
+TEST_F(Driver, StopRequestFromAnotherThread)
+{
+    TraceSwitches quiet(0, 0);
+    poke(0x4000, {0xC3, 0x00, 0x40}); // jmp to itself
+    runcontrol control;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        control.stop = true;
+    });
+    const int result = runtask(*t, display, &control);
+    stopper.join();
+    EXPECT_EQ(result, RUN_INTERRUPTED);
+    EXPECT_EQ(t->PC, 0x4000);
+    EXPECT_GT(control.executed, 0u);
+}
+
+TEST_F(Driver, TraceStopsAtTheLogCapWithOneExplainingLine)
+{
+    const std::uint64_t saved = logcap;
+    logcap = 500; // a NOP line is 84 bytes: the sixth line reaches the cap
+    poke(0x4000 + 40, {0xCF});
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    logcap = saved;
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_NE(log[5].find("PC:4005"), std::string::npos);
+    EXPECT_EQ(log[6].rfind("TRACE STOPPED", 0), 0u) << log[6];
+    EXPECT_NE(log[7].find("PC:4028"), std::string::npos) << "the final line is always written";
+    EXPECT_NE(log[7].find("op:CF rst 1"), std::string::npos);
+}
+
+using DriverDeathTest = Driver;
+
+TEST_F(DriverDeathTest, FatalErrorDuringARunReachesTheLog)
+{
+    t->ophandlers[0x00] = [](task85 &m) { fatalf("fatal at %04X", m.PC); };
+    poke(0x4000, {0x30, 0x00});
+    EXPECT_EXIT(runtask(*t, display), ::testing::ExitedWithCode(2), "");
+    const auto log = lines(logtext());
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1], "SIM not emulated");
+    EXPECT_EQ(log[3], "fatal at 4001");
 }

@@ -1,0 +1,115 @@
+#include "diag/diag.h"
+#include "support/tmpdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Runs `write` with logstream pointed at a temporary file; returns what it wrote.
+template <typename Write>
+std::string captured(Write &&write)
+{
+    std::FILE *saved = logstream;
+    logstream = std::tmpfile();
+    write();
+    std::fflush(logstream);
+    std::rewind(logstream);
+    std::string out;
+    char buf[256];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, logstream)) > 0)
+        out.append(buf, n);
+    std::fclose(logstream);
+    logstream = saved;
+    return out;
+}
+
+} // namespace
+
+TEST(MessageLine, FormatIsFilledAndEndedByANewline)
+{
+    EXPECT_EQ(captured([] { warnf("WARNING:0x%02X(%s) at %04X not yet emulated!", 0xD3, "out", 0x4000); }),
+              "WARNING:0xD3(out) at 4000 not yet emulated!\n");
+    EXPECT_EQ(captured([] { warnf("%s", ""); }), "\n");
+}
+
+TEST(MessageLine, TrailingColonAppendsTheSystemErrorText)
+{
+    const std::string expected = std::string("open failed:") + std::strerror(ENOENT) + "\n";
+    EXPECT_EQ(captured([] {
+                  errno = ENOENT;
+                  warnf("open failed:");
+              }),
+              expected);
+    // A colon elsewhere in the format is only text.
+    EXPECT_EQ(captured([] {
+                  errno = ENOENT;
+                  warnf("a:b");
+              }),
+              "a:b\n");
+}
+
+TEST(MessageLine, WarningsOutsideARunGoToStandardError)
+{
+    ASSERT_EQ(logstream, stderr);
+    testing::internal::CaptureStderr();
+    warnf("SIM not emulated");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SIM not emulated\n");
+}
+
+TEST(MessageLine, StandardOutputIsFlushedFirst)
+{
+    // Whatever the program printed before the warning reaches the shared
+    // terminal (here: a shared file) before the warning does.
+    FreshTmpdir tmp;
+    const std::string path = tmp.file("both.txt");
+    std::FILE *shared = std::fopen(path.c_str(), "w");
+    ASSERT_NE(shared, nullptr);
+    std::FILE *savedOut = stdout;
+    std::FILE *savedLog = logstream;
+    stdout = shared; // glibc lets the standard streams be reassigned
+    logstream = shared;
+    std::fputs("before ", stdout);
+    warnf("after");
+    stdout = savedOut;
+    logstream = savedLog;
+    std::fclose(shared);
+    EXPECT_EQ(readfile(path), "before after\n");
+}
+
+TEST(Estrdup, ReturnsAPrivateCopy)
+{
+    const char text[] = "mov M,A";
+    char *copy = estrdup(text);
+    EXPECT_STREQ(copy, text);
+    EXPECT_NE(copy, text);
+    std::free(copy);
+}
+
+using FatalDeathTest = ::testing::Test;
+
+TEST_F(FatalDeathTest, ExitsWithStatusTwoAfterItsMessage)
+{
+    EXPECT_EXIT(fatalf("%02X handled to doJMPS() at %04X newPC:%04X\n", 0x00, 0x4000, 0x1234),
+                ::testing::ExitedWithCode(2), "00 handled to doJMPS\\(\\) at 4000 newPC:1234\n\n");
+}
+
+TEST_F(FatalDeathTest, EstrdupOutOfMemoryNamesTheFirstTwentyCharacters)
+{
+    EXPECT_EXIT(
+        {
+            diagalloc = [](std::size_t) -> void * {
+                errno = ENOMEM;
+                return nullptr;
+            };
+            estrdup("abcdefghijklmnopqrstuvwxyz");
+        },
+        ::testing::ExitedWithCode(2),
+        std::string("estrdup\\(\"abcdefghijklmnopqrst\"\\) failed:") + std::strerror(ENOMEM));
+}
