@@ -1,0 +1,38 @@
+#include "ui/aboutdialog.h"
+
+#include "ui/dialogunits.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+AboutDialog::AboutDialog(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("About Tavro"));
+    setFont(dialogFont());
+    const DialogUnits du(font());
+
+    auto *group = new QGroupBox(QStringLiteral("About"), this);
+    group->setGeometry(du.rect(7, 7, 188, 73));
+
+    auto *icon = new QLabel(this);
+    const QRect iconRect = du.rect(13, 25, 20, 20);
+    icon->setGeometry(iconRect.topLeft().x(), iconRect.top(), 32, 32);
+    icon->setPixmap(QIcon(QStringLiteral(":/tavro.png")).pixmap(32, 32));
+    icon->setAccessibleName(QStringLiteral("Tavro icon"));
+
+    auto *name = new QLabel(QStringLiteral("Tavro 1.0"), this);
+    name->setTextFormat(Qt::PlainText); // an ampersand is shown as itself
+    name->setGeometry(du.rect(42, 17, 119, 8));
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setGeometry(du.rect(145, 87, 50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok->setFocus();
+
+    setFixedSize(du.x(202), du.y(108));
+}

@@ -1,0 +1,135 @@
+#include "ui/ledlabel.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
+QColor colorFromRef(quint32 colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                  static_cast<int>(colour >> 16 & 0xFF));
+}
+
+quint32 colorToRef(const QColor &colour)
+{
+    return static_cast<quint32>(colour.red()) | static_cast<quint32>(colour.green()) << 8 |
+           static_cast<quint32>(colour.blue()) << 16;
+}
+
+QFont fontFromSpec(const FontSpec &spec)
+{
+    QFont f(spec.faceName);
+    f.setWeight(QFont::Weight(spec.weight));
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    if (spec.height < 0) {
+        f.setPixelSize(-spec.height);
+    } else if (spec.height > 0) {
+        // The pixel size of a font is its character height; find the one
+        // whose cell comes closest to the height asked for without
+        // exceeding it.
+        const auto cell = [&f](int px) {
+            f.setPixelSize(px);
+            return QFontMetrics(f).height();
+        };
+        int px = spec.height;
+        const int first = cell(px);
+        if (first > 0)
+            px = std::max(1, spec.height * px / first);
+        while (px > 1 && cell(px) > spec.height)
+            --px;
+        while (cell(px + 1) <= spec.height)
+            ++px;
+        f.setPixelSize(px);
+    } else {
+        f.setPixelSize(QFontInfo(QApplication::font()).pixelSize());
+    }
+    return f;
+}
+
+LedLabel::LedLabel(QWidget *parent)
+    : QLabel(parent), textColor(colorToRef(QApplication::palette().color(QPalette::WindowText))),
+      backgroundBrush(QApplication::palette().color(QPalette::Button))
+{
+    // Where Courier New is not installed, a face with the same metrics.
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
+
+    const QFont gui = QApplication::font();
+    fontSpec.height = -QFontInfo(gui).pixelSize();
+    fontSpec.weight = gui.weight();
+    fontSpec.italic = gui.italic();
+    fontSpec.underline = gui.underline();
+    fontSpec.strikeOut = gui.strikeOut();
+    fontSpec.faceName = gui.family().left(FontSpec::FACE_LENGTH);
+    font = fontFromSpec(fontSpec);
+
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setFocusPolicy(Qt::NoFocus);
+    setTextFormat(Qt::PlainText);
+    // Clicks go to the window underneath, which ignores them; the pointer
+    // stays the window's.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+LedLabel &LedLabel::setTypeface(const QString &name)
+{
+    fontSpec.faceName = name.left(FontSpec::FACE_LENGTH);
+    rebuildFont();
+    redraw();
+    return *this;
+}
+
+LedLabel &LedLabel::setTextSize(int n)
+{
+    fontSpec.height = -n;
+    rebuildFont();
+    redraw();
+    return *this;
+}
+
+LedLabel &LedLabel::setBold(bool bold)
+{
+    fontSpec.weight = bold ? 600 : 400;
+    rebuildFont();
+    redraw();
+    return *this;
+}
+
+LedLabel &LedLabel::setBackground(quint32 colour)
+{
+    backgroundBrush = QBrush(colorFromRef(colour));
+    return *this;
+}
+
+LedLabel &LedLabel::setForeground(quint32 colour)
+{
+    textColor = colour;
+    redraw();
+    return *this;
+}
+
+void LedLabel::rebuildFont() { font = fontFromSpec(fontSpec); }
+
+void LedLabel::redraw()
+{
+    update();
+    repaint();
+}
+
+void LedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(contentsRect(), backgroundBrush);
+    drawFrame(&p);
+    p.setFont(font);
+    p.setPen(colorFromRef(textColor));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}

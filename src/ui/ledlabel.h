@@ -1,0 +1,58 @@
+// The kit's one-line LED display: a text label that keeps its own colours
+// and font and draws the text itself, large red characters on a dark panel
+// inside a sunken edge. It takes no input and never holds the focus.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QtGlobal>
+
+// Colours are 0x00BBGGRR values: red in the lowest byte.
+QColor colorFromRef(quint32 colour);
+quint32 colorToRef(const QColor &colour);
+
+// Description of the display font.
+struct FontSpec {
+    // > 0: the height of the character cell (internal leading included);
+    // < 0: minus the height of the characters; 0: the default size. Pixels.
+    int height = 0;
+    int weight = 400; // 400 normal, 600 semi-bold, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QString faceName; // at most FACE_LENGTH characters
+    static constexpr int FACE_LENGTH = 31;
+};
+
+class LedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit LedLabel(QWidget *parent = nullptr);
+
+    // Each setter returns the display itself, so calls can be chained.
+    LedLabel &setTypeface(const QString &name); // rebuilds the font, redraws
+    LedLabel &setTextSize(int n);               // height -n; rebuilds, redraws
+    LedLabel &setBold(bool bold);               // weight 600 or 400; rebuilds, redraws
+    LedLabel &setBackground(quint32 colour);    // new brush; not redrawn
+    LedLabel &setForeground(quint32 colour);    // text colour; redraws
+
+    quint32 textColor;      // 0x00BBGGRR
+    QBrush backgroundBrush; // fills the panel every time it is drawn
+    FontSpec fontSpec;
+    QFont font; // always made from fontSpec
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuildFont();
+    void redraw();
+};
+
+// The font described by `spec`; a positive height is matched against the
+// character cell (ascent plus descent).
+QFont fontFromSpec(const FontSpec &spec);

@@ -1,0 +1,50 @@
+#include "ui/simulatorapp.h"
+
+#include "ui/simulatordialog.h"
+
+#include <QKeyEvent>
+
+SimulatorApp::SimulatorApp(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("tavro"));
+    setApplicationVersion(QStringLiteral("1.0"));
+    setDesktopFileName(QStringLiteral("tavro"));
+    setWindowIcon(QIcon(QStringLiteral(":/tavro.png")));
+    accelTable = acceleratorTable();
+}
+
+bool SimulatorApp::initInstance(int splashMs)
+{
+    auto *dialog = new SimulatorDialog(splashMs);
+    setMainDialog(dialog);
+    dialog->exec();
+    setMainDialog(nullptr);
+    delete dialog;
+    return false;
+}
+
+// Every event passes here before the window, box or menu it is meant for
+// sees it; a key of the accelerator table goes to the main window instead,
+// so Enter never presses a box's button and Esc never closes a box or menu.
+bool SimulatorApp::notify(QObject *receiver, QEvent *event)
+{
+    if (translateAccelerator(event))
+        return true;
+    return QApplication::notify(receiver, event);
+}
+
+bool SimulatorApp::translateAccelerator(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !mainDialog || accelTable.empty())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const int id = matchAccelerator(accelTable, key->key(), key->modifiers());
+    if (!id)
+        return false;
+    // Claiming the shortcut stage keeps any shortcut from taking the key.
+    key->accept();
+    if (type == QEvent::KeyPress)
+        mainDialog->command(id);
+    return true;
+}

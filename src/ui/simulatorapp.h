@@ -1,0 +1,38 @@
+// The application: runs the main window as a modal dialog and translates
+// the kit's keyboard keys into commands of the main window, whichever window
+// or menu has the keyboard.
+#pragma once
+
+#include "ui/commands.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <span>
+
+class SimulatorDialog;
+
+class SimulatorApp : public QApplication {
+    Q_OBJECT
+
+public:
+    SimulatorApp(int &argc, char **argv);
+
+    // Runs the main window to its end; returns false, there is nothing more
+    // to do. `splashMs`: how long the start-up picture shows.
+    bool initInstance(int splashMs);
+
+    // The window that receives the accelerators' commands (none: no key is
+    // translated).
+    void setMainDialog(SimulatorDialog *dialog) { mainDialog = dialog; }
+
+    // Accelerator table 129; empty when not loaded.
+    std::span<const Accelerator> accelTable;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    bool translateAccelerator(QEvent *event);
+
+    QPointer<SimulatorDialog> mainDialog;
+};

@@ -1,0 +1,283 @@
+#include "ui/simulatordialog.h"
+
+#include "ui/aboutdialog.h"
+#include "ui/commands.h"
+#include "ui/dialogunits.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QUrl>
+#include <QEventLoop>
+
+#include <string>
+
+#ifndef TAVRO_DATADIR
+#define TAVRO_DATADIR "/usr/local/share/tavro"
+#endif
+
+namespace {
+
+QString fromDisplay(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the keys without a plain caption stand for, for screen readers.
+QString keyDescription(int controlId)
+{
+    switch (controlId) {
+    case 1019:
+        return QStringLiteral("Carriage return (Enter); with CTL down, the previous address");
+    case ID_KEY_ESC:
+        return QStringLiteral("Escape (Esc): back to COMAND=, or stop a running program");
+    case IDC_SHF:
+        return QStringLiteral("Shift key");
+    case IDC_CTL:
+        return QStringLiteral("Control key: the next CR steps back one address");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString findHelpFile(const QStringList &dirs)
+{
+    for (const QString &dir : dirs) {
+        const QFileInfo file(QDir(dir), QStringLiteral("Help.html"));
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+SimulatorDialog::SimulatorDialog(int splashDuration)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      led(this), monitor(*this), icon(QStringLiteral(":/tavro.png")), splashMs(splashDuration)
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    helpDirs = {QStringLiteral("."), appDir, appDir + QStringLiteral("/../share/tavro"),
+                QStringLiteral(TAVRO_DATADIR)};
+    buildWindow();
+    initDialog();
+}
+
+SimulatorDialog::~SimulatorDialog()
+{
+    autosaveTimer.stop();
+    autosave.reset();
+    if (monitor.task) {
+        task85 *task = monitor.task;
+        monitor.task = nullptr;
+        std::string why;
+        if (!freetask(task, &why)) {
+            QMessageBox::critical(nullptr, QStringLiteral("Error - Tavro"),
+                                  QStringLiteral("The memory image could not be saved to %1:\n%2\n\n"
+                                                 "What was typed since the last save is lost.")
+                                      .arg(QString::fromStdString(mempath), QString::fromStdString(why)));
+        }
+    }
+}
+
+// The window as the kit's template lays it out, in dialog units of the
+// dialog font; the keys in template order, which is the tab order.
+void SimulatorDialog::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
+    setFont(dialogFont());
+    const DialogUnits du(font());
+
+    menus = new QMenuBar(this);
+    QHash<QString, QMenu *> byTitle;
+    for (const MenuItem &item : menuItems()) {
+        const QString title = QString::fromLatin1(item.menu);
+        QMenu *&menu = byTitle[title];
+        if (!menu)
+            menu = menus->addMenu(title);
+        if (!item.text) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = menu->addAction(QString::fromLatin1(item.text));
+        const int id = item.command;
+        connect(a, &QAction::triggered, this, [this, id] { command(id); });
+        actions.insert(id, a);
+    }
+    const int top = menus->sizeHint().height();
+    menus->setGeometry(0, 0, du.x(341), top);
+    const auto place = [&](QWidget *w, int x, int y, int width, int height) {
+        w->setGeometry(du.rect(x, y, width, height).translated(0, top));
+    };
+
+    place(&led, 7, 7, 327, 54);
+    led.setObjectName(QStringLiteral("display"));
+    led.setAccessibleDescription(QStringLiteral("LED display"));
+
+    auto *keyboard = new QGroupBox(QStringLiteral("Keyboard"), this);
+    place(keyboard, 7, 68, 327, 76);
+    keyboard->setAlignment(Qt::AlignHCenter);
+    keyboard->setEnabled(false);
+
+    QWidget *previous = nullptr;
+    for (const KeypadKey &key : keypadKeys()) {
+        auto *b = new QPushButton(QString::fromLatin1(key.text), this);
+        place(b, key.x, key.y, KEY_WIDTH, KEY_HEIGHT);
+        b->setObjectName(QStringLiteral("key%1").arg(key.controlId));
+        b->setAutoDefault(false);
+        b->setCheckable(key.toggle);
+        b->setAccessibleDescription(keyDescription(key.controlId));
+        if (key.command) {
+            const int id = key.command;
+            connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
+        }
+        buttons.insert(key.controlId, b);
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+    }
+
+    setFixedSize(du.x(341), top + du.y(151));
+}
+
+void SimulatorDialog::initDialog()
+{
+    showDisplay();
+    setWindowIcon(icon);
+    led.setTypeface(QStringLiteral("Courier New"))
+        .setTextSize(-108)
+        .setBold(true)
+        .setBackground(0x202020)
+        .setForeground(0x0000FF);
+    monitor.task = inittask();
+    loadhandlers(*monitor.task);
+
+    autosave = std::make_unique<AutoSaver>(*monitor.task);
+    connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosave->tick(monitor); });
+    autosaveTimer.start(1000);
+
+    // A running program hands the window its events every few milliseconds,
+    // so the window repaints, moves and takes ESC while the program runs.
+    runctl.onslice = [this] { runEvents(); };
+    monitor.control = &runctl;
+    runClock.start();
+
+    buttons.value(1019)->setFocus();
+}
+
+void SimulatorDialog::runEvents()
+{
+    if (runClock.elapsed() < RUN_EVENTS_MS)
+        return;
+    QCoreApplication::processEvents();
+    runClock.restart();
+}
+
+void SimulatorDialog::showDisplay()
+{
+    const QString text = fromDisplay(monitor.display);
+    if (led.text() != text)
+        led.setText(text);
+    buttons.value(IDC_CTL)->setChecked(monitor.ctl);
+    led.repaint();
+}
+
+bool SimulatorDialog::readCtl() { return buttons.value(IDC_CTL)->isChecked(); }
+
+void SimulatorDialog::command(int id)
+{
+    if (const MonitorOperation operation = monitorOperation(id)) {
+        if (monitor.running()) {
+            // A running program takes no key but ESC, which stops it.
+            if (id == ID_KEY_ESC)
+                runctl.stop = true;
+            return;
+        }
+        runctl.stop = false;
+        runClock.restart();
+        operation(monitor);
+        if (autosave)
+            autosave->afterKey(monitor);
+        if (closePending) {
+            closePending = false;
+            reject();
+        }
+        return;
+    }
+
+    static constexpr struct {
+        int id;
+        void (SimulatorDialog::*handler)();
+    } windowCommands[] = {
+        {ID_REGISTERS_KEY, &SimulatorDialog::showRegisters},
+        {ID_VIEW_REGISTERS, &SimulatorDialog::showRegisters},
+        {ID_FILE_EXIT, &SimulatorDialog::exitKit},
+        {ID_HELP_CONTENTS, &SimulatorDialog::openHelp},
+        {ID_HELP_ABOUT, &SimulatorDialog::showAbout},
+    };
+    for (const auto &c : windowCommands)
+        if (c.id == id)
+            (this->*c.handler)();
+}
+
+void SimulatorDialog::exitKit() { reject(); }
+
+void SimulatorDialog::done(int result)
+{
+    // The window never goes away under a running program: the program is
+    // stopped first, and the window closes once the run has returned.
+    if (monitor.running()) {
+        runctl.stop = true;
+        closePending = true;
+        return;
+    }
+    QDialog::done(result);
+}
+
+void SimulatorDialog::showRegisters()
+{
+    if (!monitor.task)
+        return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tavro - Registers"),
+                    fromDisplay(registersText(*monitor.task)), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void SimulatorDialog::showAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void SimulatorDialog::openHelp()
+{
+    const QString path = findHelpFile(helpDirs);
+    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::critical(this, QStringLiteral("Error - Tavro"), QStringLiteral("Error opening help file."));
+}
+
+void SimulatorDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous() || splashShown)
+        return;
+    // Once per start, the picture alone on the screen before the window
+    // comes up. The wait keeps painting but holds back the user's input.
+    splashShown = true;
+    splash.createSplash(this, QStringLiteral(":/title.png"));
+    splash.showSplash();
+    QEventLoop wait;
+    QTimer::singleShot(splashMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    splash.hideSplash();
+}

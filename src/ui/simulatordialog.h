@@ -1,0 +1,88 @@
+// The main window: the LED display above the keypad, the menu bar, and the
+// monitor they drive. Every key, clicked or typed, raises one command; the
+// command table turns it into exactly one monitor operation.
+#pragma once
+
+#include "core/exec.h"
+#include "monitor/autosave.h"
+#include "monitor/monitor.h"
+#include "ui/ledlabel.h"
+#include "ui/splashwindow.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QMenuBar;
+
+class SimulatorDialog : public QDialog, public MonitorHost {
+    Q_OBJECT
+
+public:
+    static constexpr int SPLASH_MS = 4000;
+    // How often a running program lets the window handle its events.
+    static constexpr int RUN_EVENTS_MS = 15;
+
+    // `splashDuration`: how long the start-up picture stays alone on the screen.
+    explicit SimulatorDialog(int splashDuration = SPLASH_MS);
+    ~SimulatorDialog() override;
+
+    // MonitorHost
+    void showDisplay() override;
+    bool readCtl() override;
+
+    // Raises one command: a keypad key, a menu item or an accelerator.
+    void command(int id);
+
+    QAbstractButton *button(int controlId) const { return buttons.value(controlId); }
+    QAction *action(int commandId) const { return actions.value(commandId); }
+    QMenuBar *menuBar() const { return menus; }
+
+    // Fields of the kit.
+    LedLabel led;
+    KeypadMonitor monitor;
+    QIcon icon;
+    SplashWindow splash;
+
+    // Where Help.html is looked for, in this order; a relative directory is
+    // taken from the current directory at the time of the lookup.
+    QStringList helpDirs;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void buildWindow();
+    void initDialog();
+    void showRegisters();
+    void showAbout();
+    void openHelp();
+    void exitKit();
+    void runEvents();
+
+    QMenuBar *menus = nullptr;
+    QHash<int, QAbstractButton *> buttons;
+    QHash<int, QAction *> actions;
+
+    runcontrol runctl;
+    QElapsedTimer runClock;
+    std::unique_ptr<AutoSaver> autosave;
+    QTimer autosaveTimer;
+    int splashMs;
+    bool splashShown = false;
+    bool closePending = false;
+};
+
+// The first of `dirs` that holds Help.html, as an absolute path, or an empty
+// text when none does.
+QString findHelpFile(const QStringList &dirs);
