@@ -1,0 +1,426 @@
+// Emulated instructions per second, with tracing off and with the default
+// tracing into a real log file, for a 16-bit delay loop and for a mixed
+// program. Every benchmark also runs the same work through a plain reference
+// in the same iterations (a tight switch interpreter of the same program, or
+// fwrite of the same trace lines), and reports the ratio, which holds on a
+// noisy machine where the absolute figures do not.
+#include "core/exec.h"
+#include "core/task85.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+// The machine is shared, so time is measured as this thread's processor
+// time: a slice lost to another process counts for neither side.
+struct clk {
+    static double now()
+    {
+        timespec ts{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+};
+
+// 16-bit delay loop: 1 + 4 × 65,535 instructions.
+const std::vector<std::uint8_t> delayloop = {
+    0x01, 0xFF, 0xFF, // 4000 LXI B,FFFF
+    0x0B,             // 4003 DCX B
+    0x78,             // 4004 MOV A,B
+    0xB1,             // 4005 ORA C
+    0xC2, 0x03, 0x40, // 4006 JNZ 4003
+    0xCF,             // 4009 RST 1
+};
+
+// ALU, memory, CALL/RET and PUSH/POP: 3 + 16 × 16,384 instructions. The
+// data walks one page at 3000 so the program is never overwritten.
+const std::vector<std::uint8_t> mixed = {
+    0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
+    0x21, 0x00, 0x30, // 4003 LXI H,3000
+    0x01, 0x00, 0x40, // 4006 LXI B,4000
+    0x7E,             // 4009 MOV A,M        loop
+    0xC6, 0x07,       // 400A ADI 07
+    0x77,             // 400C MOV M,A
+    0xCD, 0x20, 0x40, // 400D CALL 4020
+    0x2C,             // 4010 INR L
+    0x0B,             // 4011 DCX B
+    0x78,             // 4012 MOV A,B
+    0xB1,             // 4013 ORA C
+    0xC2, 0x09, 0x40, // 4014 JNZ 4009
+    0xCF,             // 4017 RST 1
+    0, 0, 0, 0, 0, 0, 0, 0,
+    0xC5, // 4020 PUSH B
+    0xE5, // 4021 PUSH H
+    0xAE, // 4022 XRA M
+    0x07, // 4023 RLC
+    0x86, // 4024 ADD M
+    0xE1, // 4025 POP H
+    0xC1, // 4026 POP B
+    0xC9, // 4027 RET
+};
+
+// ---------------------------------------------------------------------------
+// The reference: a plain switch interpreter of the opcodes these two
+// programs use, with the same flag rules, no trace and no outside control.
+
+struct plaincpu {
+    std::uint16_t pc = 0x4000, sp = 0x20FF;
+    std::uint8_t a = 0, b = 0, c = 0, h = 0, l = 0;
+    std::uint8_t s = 0, z = 0, ac = 0, p = 0, cy = 0;
+    std::uint8_t *mem = nullptr;
+};
+
+inline void szp(plaincpu &r, std::uint8_t v)
+{
+    r.s = v >> 7;
+    r.z = v == 0;
+    r.p = !__builtin_parity(v);
+}
+
+inline void add(plaincpu &r, std::uint8_t v)
+{
+    const unsigned sum = r.a + v;
+    r.ac = ((r.a & 15) + (v & 15)) > 15;
+    r.cy = sum > 255;
+    r.a = static_cast<std::uint8_t>(sum);
+    szp(r, r.a);
+}
+
+inline std::uint16_t word(const plaincpu &r)
+{
+    return static_cast<std::uint16_t>(r.mem[static_cast<std::uint16_t>(r.pc + 1)] |
+                                      r.mem[static_cast<std::uint16_t>(r.pc + 2)] << 8);
+}
+
+inline void push(plaincpu &r, std::uint8_t hi, std::uint8_t lo)
+{
+    r.mem[--r.sp] = hi;
+    r.mem[--r.sp] = lo;
+}
+
+// Runs to the stop opcode; returns the instructions executed.
+std::uint64_t plainrun(plaincpu &r)
+{
+    std::uint64_t n = 0;
+    std::uint8_t *m = r.mem;
+    for (;;) {
+        switch (m[r.pc]) {
+        case 0x01:
+            r.c = m[static_cast<std::uint16_t>(r.pc + 1)];
+            r.b = m[static_cast<std::uint16_t>(r.pc + 2)];
+            r.pc += 3;
+            break;
+        case 0x21:
+            r.l = m[static_cast<std::uint16_t>(r.pc + 1)];
+            r.h = m[static_cast<std::uint16_t>(r.pc + 2)];
+            r.pc += 3;
+            break;
+        case 0x31:
+            r.sp = word(r);
+            r.pc += 3;
+            break;
+        case 0x0B:
+            if (r.c-- == 0)
+                --r.b;
+            r.pc += 1;
+            break;
+        case 0x2C: {
+            const std::uint8_t old = r.l++;
+            szp(r, r.l);
+            r.ac = (old & 15) == 15;
+            r.pc += 1;
+            break;
+        }
+        case 0x07:
+            r.cy = r.a >> 7;
+            r.a = static_cast<std::uint8_t>(r.a << 1 | r.cy);
+            r.pc += 1;
+            break;
+        case 0x78:
+            r.a = r.b;
+            r.pc += 1;
+            break;
+        case 0x7E:
+            r.a = m[r.h << 8 | r.l];
+            r.pc += 1;
+            break;
+        case 0x77:
+            m[r.h << 8 | r.l] = r.a;
+            r.pc += 1;
+            break;
+        case 0x86:
+            add(r, m[r.h << 8 | r.l]);
+            r.pc += 1;
+            break;
+        case 0xC6:
+            add(r, m[static_cast<std::uint16_t>(r.pc + 1)]);
+            r.pc += 2;
+            break;
+        case 0xAE:
+            r.a ^= m[r.h << 8 | r.l];
+            szp(r, r.a);
+            r.ac = r.cy = 0;
+            r.pc += 1;
+            break;
+        case 0xB1:
+            r.a |= r.c;
+            szp(r, r.a);
+            r.ac = r.cy = 0;
+            r.pc += 1;
+            break;
+        case 0xC2:
+            r.pc = r.z == 0 ? word(r) : static_cast<std::uint16_t>(r.pc + 3);
+            break;
+        case 0xCD: {
+            const auto ret = static_cast<std::uint16_t>(r.pc + 3);
+            push(r, static_cast<std::uint8_t>(ret >> 8), static_cast<std::uint8_t>(ret));
+            r.pc = word(r);
+            break;
+        }
+        case 0xC9:
+            r.pc = static_cast<std::uint16_t>(m[r.sp] | m[static_cast<std::uint16_t>(r.sp + 1)] << 8);
+            r.sp += 2;
+            break;
+        case 0xC5:
+            push(r, r.b, r.c);
+            r.pc += 1;
+            break;
+        case 0xE5:
+            push(r, r.h, r.l);
+            r.pc += 1;
+            break;
+        case 0xC1:
+            r.c = m[r.sp++];
+            r.b = m[r.sp++];
+            r.pc += 1;
+            break;
+        case 0xE1:
+            r.l = m[r.sp++];
+            r.h = m[r.sp++];
+            r.pc += 1;
+            break;
+        case 0xCF:
+            return n;
+        default:
+            std::fprintf(stderr, "reference interpreter: opcode %02X not served\n", m[r.pc]);
+            std::abort();
+        }
+        ++n;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The machine under test, in a temporary directory of its own.
+
+struct nodisplay : DisplayServices {
+    void clearDisplay() override {}
+    void appendChar(int) override {}
+};
+
+task85 *machine = nullptr;
+std::string workdir;
+
+void loadprogram(const std::vector<std::uint8_t> &program, std::uint8_t *mem)
+{
+    std::memset(mem, 0, MEMSIZE);
+    std::memcpy(mem + 0x4000, program.data(), program.size());
+}
+
+// Runs the program from 4000; returns the instructions executed.
+std::uint64_t simrun(const std::vector<std::uint8_t> &program)
+{
+    loadprogram(program, machine->memory);
+    machine->PC = 0x4000;
+    machine->SP = 0x20FF;
+    runcontrol control;
+    nodisplay ds;
+    if (runtask(*machine, ds, &control) != RUN_STOPPED) {
+        std::fprintf(stderr, "benchmark program did not stop\n");
+        std::abort();
+    }
+    return control.executed;
+}
+
+double seconds(double d) { return d; }
+
+struct figures {
+    double rate = 0, refrate = 0, ratio = 0;
+};
+std::map<std::string, figures> results;
+
+void report(benchmark::State &state, const std::string &key, const char *unit, double count,
+            double simsec, double refsec)
+{
+    figures f;
+    f.rate = count / simsec;
+    f.refrate = count / refsec;
+    f.ratio = refsec / simsec;
+    results[key] = f;
+    state.counters[std::string(unit) + "/s"] = f.rate;
+    state.counters[std::string("ref ") + unit + "/s"] = f.refrate;
+    state.counters["ratio"] = f.ratio;
+}
+
+void untraced(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
+{
+    tracelevel = traceflag = 0;
+    std::vector<std::uint8_t> refmem(MEMSIZE);
+    double simsec = 0, refsec = 0, insns = 0;
+    bool simfirst = true;
+    for (auto _ : state) {
+        plaincpu ref;
+        ref.mem = refmem.data();
+        loadprogram(program, ref.mem);
+        std::uint64_t simn = 0, refn = 0;
+        double thissim = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool sim = simfirst == (pass == 0);
+            const auto t0 = clk::now();
+            if (sim)
+                simn = simrun(program);
+            else
+                refn = plainrun(ref);
+            const double took = seconds(clk::now() - t0);
+            (sim ? thissim : refsec) += took;
+        }
+        simsec += thissim;
+        simfirst = !simfirst;
+        benchmark::DoNotOptimize(ref);
+        if (simn != refn || machine->A != ref.a || machine->B != ref.b || machine->C != ref.c) {
+            state.SkipWithError("the simulator and the reference disagree");
+            break;
+        }
+        insns += static_cast<double>(simn);
+        state.SetIterationTime(thissim);
+    }
+    report(state, key, "insn", insns, simsec, refsec);
+    tracelevel = traceflag = 1;
+}
+
+std::string readall(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes the lines one fwrite each, as a logger of preformatted text would.
+void plainwrite(const std::string &path, const std::string &text, const std::vector<std::size_t> &ends)
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        std::fwrite(text.data() + from, 1, end - from, f);
+        from = end;
+    }
+    std::fclose(f);
+}
+
+void traced(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
+{
+    tracelevel = traceflag = 1;
+    simrun(program);
+    const std::string lines = readall(logpath);
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == '\n')
+            ends.push_back(i + 1);
+    const std::string refpath = workdir + "/plain.txt";
+    double simsec = 0, refsec = 0, count = 0, bytes = 0;
+    bool simfirst = true;
+    for (auto _ : state) {
+        double thissim = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool sim = simfirst == (pass == 0);
+            const auto t0 = clk::now();
+            if (sim)
+                simrun(program);
+            else
+                plainwrite(refpath, lines, ends);
+            (sim ? thissim : refsec) += seconds(clk::now() - t0);
+        }
+        simsec += thissim;
+        simfirst = !simfirst;
+        count += static_cast<double>(ends.size());
+        bytes += static_cast<double>(lines.size());
+        state.SetIterationTime(thissim);
+    }
+    if (std::filesystem::file_size(logpath) != lines.size())
+        state.SkipWithError("the log changed size between runs");
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    report(state, key, "lines", count, simsec, refsec);
+}
+
+void BM_DelayLoopTraceOff(benchmark::State &state) { untraced(state, delayloop, "delay, trace off"); }
+void BM_DelayLoopTraced(benchmark::State &state) { traced(state, delayloop, "delay, traced"); }
+void BM_MixedTraceOff(benchmark::State &state) { untraced(state, mixed, "mixed, trace off"); }
+void BM_MixedTraced(benchmark::State &state) { traced(state, mixed, "mixed, traced"); }
+
+BENCHMARK(BM_DelayLoopTraceOff)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelayLoopTraced)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedTraceOff)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedTraced)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+void summary()
+{
+    struct goal {
+        const char *key, *against;
+        double least;
+    };
+    const goal goals[] = {
+        {"delay, trace off", "the switch interpreter", 0.7},
+        {"delay, traced", "plain fwrite of the same lines", 0.6},
+        {"mixed, trace off", "the switch interpreter", 0},
+        {"mixed, traced", "plain fwrite of the same lines", 0},
+    };
+    std::printf("\nSummary (instructions or trace lines per second, and the ratio to the reference "
+                "measured in the same iterations):\n");
+    for (const auto &g : goals) {
+        const auto it = results.find(g.key);
+        if (it == results.end())
+            continue;
+        const figures &f = it->second;
+        std::printf("  %-17s %7.1f M/s  reference %7.1f M/s  ratio %.2f of %s", g.key, f.rate / 1e6,
+                    f.refrate / 1e6, f.ratio, g.against);
+        if (g.least > 0)
+            std::printf("  (goal >= %.2f: %s)", g.least, f.ratio >= g.least ? "met" : "NOT MET");
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    workdir = pattern;
+    ::setenv("TMPDIR", workdir.c_str(), 1);
+    machine = inittask();
+    loadhandlers(*machine);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary();
+
+    freetask(machine);
+    std::error_code ec;
+    std::filesystem::remove_all(workdir, ec);
+    return 0;
+}
