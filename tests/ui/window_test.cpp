@@ -1,0 +1,814 @@
+// The kit's window, driven as a user drives it: keys, buttons, menus and
+// boxes. Every test runs in a fresh TMPDIR with a window of its own.
+#include "ui/commands.h"
+#include "ui/dialogunits.h"
+#include "ui/ledlabel.h"
+#include "ui/simulatorapp.h"
+#include "ui/simulatordialog.h"
+#include "ui/splashwindow.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Types a sequence of keypad keys on the keyboard: hexadecimal digits and
+// S, G, M, P as themselves, CR (Enter), ESC (Esc) and PREV (Ctrl+Enter).
+void type(QWidget *target, const QString &keys)
+{
+    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
+        if (k == u"CR")
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (k == u"ESC")
+            QTest::keyClick(target, Qt::Key_Escape);
+        else if (k == u"PREV")
+            QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+        else
+            QTest::keyClick(target, k.at(0).toLatin1());
+    }
+}
+
+// Calls `act` with the next modal box as soon as it is open.
+void onModal(std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+        }
+    });
+    poll->start();
+}
+
+QString boxText(QWidget *box)
+{
+    auto *m = qobject_cast<QMessageBox *>(box);
+    return m ? m->text() : QString();
+}
+
+// Records the URLs handed to the desktop's open handler.
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithSignOn();
+    void layoutFollowsTemplate();
+    void keysReachTheirOperations_data();
+    void keysReachTheirOperations();
+    void keysMatchExactModifiers_data();
+    void keysMatchExactModifiers();
+    void enterAndEscDoNotClose();
+    void boxesLeaveKeysToTheWindow_data();
+    void boxesLeaveKeysToTheWindow();
+    void openMenuLeavesKeysToTheWindow();
+    void ctlBoxFollowsTheMonitor();
+    void shfTogglesOnlyItsLook();
+    void registersAtStart();
+    void displayLook();
+    void displaySetters();
+    void colourValues_data();
+    void colourValues();
+    void aboutBox();
+    void helpOpensFromCurrentDirectory();
+    void helpMissingShowsError();
+    void closingSavesImage_data();
+    void closingSavesImage();
+    void failedSaveIsReported();
+    void endlessLoopIsInterrupted_data();
+    void endlessLoopIsInterrupted();
+    void boxesOpenDuringRun();
+    void splashIsCentredByClientSize();
+    void splashComesFirstAndOnce();
+
+private:
+    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
+    void makeWindow(int splash);
+    QString display() const { return dlg->led.text(); }
+    QString imagePath() const { return tmp->filePath(QStringLiteral("Tavro.mem")); }
+    QByteArray image() const
+    {
+        QFile f(imagePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void destroyWindow();
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    SimulatorDialog *dlg = nullptr;
+    QString startDir;
+};
+
+void WindowTest::makeWindow(int splash)
+{
+    destroyWindow();
+    dlg = new SimulatorDialog(splash);
+    app()->setMainDialog(dlg);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void WindowTest::destroyWindow()
+{
+    app()->setMainDialog(nullptr);
+    delete dlg;
+    dlg = nullptr;
+}
+
+void WindowTest::init()
+{
+    startDir = QDir::currentPath();
+    tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp->isValid());
+    qputenv("TMPDIR", tmp->path().toLocal8Bit());
+    makeWindow(0);
+}
+
+void WindowTest::cleanup()
+{
+    destroyWindow();
+    QDir::setCurrent(startDir);
+    tmp.reset();
+    qunsetenv("TMPDIR");
+}
+
+void WindowTest::startsWithSignOn()
+{
+    QCOMPARE(display(), QStringLiteral("TAVRO"));
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
+    QVERIFY(dlg->monitor.task != nullptr);
+    QCOMPARE(dlg->monitor.control != nullptr, true);
+    QCOMPARE(QApplication::focusWidget(), dlg->button(1019)); // CR has the focus
+    QVERIFY(!dlg->button(IDC_CTL)->isChecked());
+    // Handlers are bound: a program can run.
+    QCOMPARE(dlg->monitor.task->ophandlers[0xC3] != dlg->monitor.task->ophandlers[0x08], true);
+}
+
+void WindowTest::layoutFollowsTemplate()
+{
+    const DialogUnits du(dlg->font());
+    const int top = dlg->menuBar()->height();
+    QCOMPARE(dlg->size(), QSize(du.x(341), top + du.y(151)));
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+    QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(dlg->led.geometry(), du.rect(7, 7, 327, 54).translated(0, top));
+
+    auto *keyboard = dlg->findChild<QGroupBox *>();
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->title(), QStringLiteral("Keyboard"));
+    QCOMPARE(keyboard->geometry(), du.rect(7, 68, 327, 76).translated(0, top));
+
+    // Template order is the tab order: CR, 0, 2, 4, 7, A, D, M, ESC, 1, ...
+    const char *tabOrder[] = {"CR", "0", "2", "4", "7", "A", "D", "M", "ESC", "1", "3", "5",
+                              "8",  "B", "E", "S", "G", "SHF", "CTL", "6", "9", "C", "F", "P"};
+    QWidget *w = dlg->button(1019);
+    for (const char *caption : tabOrder) {
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        QVERIFY2(b, caption);
+        QCOMPARE(b->text(), QString::fromLatin1(caption));
+        w = w->nextInFocusChain();
+    }
+    for (const KeypadKey &key : keypadKeys()) {
+        QAbstractButton *b = dlg->button(key.controlId);
+        QVERIFY(b);
+        QCOMPARE(b->geometry(), du.rect(key.x, key.y, 24, 16).translated(0, top));
+        QCOMPARE(b->isCheckable(), key.toggle);
+        QCOMPARE(b->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    }
+    QCOMPARE(dlg->led.focusPolicy(), Qt::NoFocus);
+
+    // Menu 131, with the shortcuts shown.
+    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
+    QStringList titles;
+    for (QAction *a : dlg->menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, menus);
+    QCOMPARE(dlg->action(ID_FILE_EXIT)->text(), QStringLiteral("E&xit\tAlt+F4"));
+    QCOMPARE(dlg->action(ID_VIEW_REGISTERS)->text(), QStringLiteral("&Registers\tCtrl+R"));
+    QCOMPARE(dlg->action(ID_HELP_CONTENTS)->text(), QStringLiteral("Con&tents\tF1"));
+    QCOMPARE(dlg->action(ID_HELP_ABOUT)->text(), QStringLiteral("Ab&out"));
+    auto *helpMenu = qobject_cast<QMenu *>(dlg->action(ID_HELP_ABOUT)->parent());
+    QVERIFY(helpMenu);
+    const QList<QAction *> help = helpMenu->actions();
+    QCOMPARE(help.size(), 3);
+    QVERIFY(help.at(1)->isSeparator());
+}
+
+// Every keypad button and the keyboard key of the same command reach the
+// same monitor operation, seen on the display.
+void WindowTest::keysReachTheirOperations_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("button"); // 0: the key has no button
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+
+    const QString addr = QStringLiteral("ESC S CR CR");
+    const struct {
+        const char *name;
+        int button;
+    } digits[] = {{"0", 1012}, {"1", 1003}, {"2", 1004}, {"3", 1005}, {"4", 1006}, {"5", 1007},
+                  {"6", 1008}, {"7", 1009}, {"8", 1010}, {"9", 1011}, {"A", 1013}, {"B", 1014},
+                  {"C", 1015}, {"D", 1016}, {"E", 1017}, {"F", 1018}};
+    for (const auto &d : digits)
+        QTest::addRow("digit %s", d.name) << addr << d.button << QString::fromLatin1(d.name)
+                                          << QString::fromLatin1(d.name);
+    QTest::newRow("C at COMAND= opens compare") << "ESC" << 1015 << "C" << "COMPARE?";
+    QTest::newRow("S opens substitute") << "ESC" << 1021 << "S" << "SUBSTUT?";
+    QTest::newRow("G opens go") << "ESC" << 1022 << "G" << "GOTO?";
+    QTest::newRow("M opens move") << "ESC" << 1025 << "M" << "MOVE?";
+    QTest::newRow("P walks the options") << "ESC S CR" << 1026 << "P" << "IO";
+    QTest::newRow("CR") << "ESC S" << 1019 << "CR" << "MEMO";
+    QTest::newRow("ESC") << "ESC S" << int(ID_KEY_ESC) << "ESC" << "COMAND=";
+    QTest::newRow("previous address") << "ESC S CR CR 4 0 0 1 CR" << 0 << "PREV" << "4000  00";
+}
+
+void WindowTest::keysReachTheirOperations()
+{
+    QFETCH(QString, before);
+    QFETCH(int, button);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+
+    if (button) {
+        type(dlg, before);
+        const QString was = display();
+        QTest::mouseClick(dlg->button(button), Qt::LeftButton);
+        QCOMPARE(display(), shown);
+        QVERIFY(display() != was);
+    }
+    type(dlg, before);
+    const QString was = display();
+    type(dlg, key);
+    QCOMPARE(display(), shown);
+    QVERIFY(display() != was);
+    // The display is what assistive technology reads.
+    QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(&dlg->led);
+    QVERIFY(ai);
+    QCOMPARE(ai->text(QAccessible::Name), shown);
+}
+
+// Keys match with exactly their modifiers; letters with Caps Lock alike.
+void WindowTest::keysMatchExactModifiers_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString addr = QStringLiteral("ESC S CR CR");
+    QTest::newRow("a") << addr << int(Qt::Key_A) << 0 << "a" << "A";
+    QTest::newRow("A with Caps Lock") << addr << int(Qt::Key_A) << 0 << "A" << "A";
+    QTest::newRow("Shift+A") << addr << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << "ADDR";
+    QTest::newRow("Ctrl+A") << addr << int(Qt::Key_A) << int(Qt::ControlModifier) << "" << "ADDR";
+    QTest::newRow("Alt+A") << addr << int(Qt::Key_A) << int(Qt::AltModifier) << "" << "ADDR";
+    QTest::newRow("keypad 5") << addr << int(Qt::Key_5) << int(Qt::KeypadModifier) << "5" << "ADDR";
+    QTest::newRow("s") << "ESC" << int(Qt::Key_S) << 0 << "s" << "SUBSTUT?";
+    QTest::newRow("Shift+S") << "ESC" << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S" << "COMAND=";
+    QTest::newRow("Ctrl+S") << "ESC" << int(Qt::Key_S) << int(Qt::ControlModifier) << "" << "COMAND=";
+    QTest::newRow("keypad Enter is CR") << "ESC S" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << ""
+                                        << "MEMO";
+    QTest::newRow("Shift+Enter") << "ESC S" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << ""
+                                 << "SUBSTUT?";
+    QTest::newRow("Ctrl+Enter is not CR") << "ESC S" << int(Qt::Key_Return) << int(Qt::ControlModifier) << ""
+                                          << "SUBSTUT?";
+    QTest::newRow("Shift+Esc") << "ESC S" << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << ""
+                               << "SUBSTUT?";
+}
+
+void WindowTest::keysMatchExactModifiers()
+{
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    type(dlg, before);
+    QTest::sendKeyEvent(QTest::Press, dlg, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QTest::sendKeyEvent(QTest::Release, dlg, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(display(), shown);
+    QVERIFY(dlg->isVisible());
+}
+
+void WindowTest::enterAndEscDoNotClose()
+{
+    for (int i = 0; i < 3; ++i)
+        type(dlg, QStringLiteral("CR ESC"));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+    // Also when a key arrives at a button that has the focus.
+    QTest::keyClick(dlg->button(ID_KEY_ESC), Qt::Key_Return);
+    QTest::keyClick(dlg->button(1019), Qt::Key_Escape);
+    QVERIFY(dlg->isVisible());
+}
+
+// While a box is open, the keys of the kit still act on the main window
+// and never reach the box.
+void WindowTest::boxesLeaveKeysToTheWindow_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("About box") << int(ID_HELP_ABOUT) << "About Tavro";
+    QTest::newRow("registers box, Ctrl+R") << int(ID_REGISTERS_KEY) << "Tavro - Registers";
+    QTest::newRow("registers box, View menu") << int(ID_VIEW_REGISTERS) << "Tavro - Registers";
+    QTest::newRow("help error box") << int(ID_HELP_CONTENTS) << "Error - Tavro";
+}
+
+void WindowTest::boxesLeaveKeysToTheWindow()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, caption);
+    dlg->helpDirs = {tmp->path()}; // no help page there
+
+    QString title;
+    QStringList shown;
+    bool stayedOpen = false;
+    onModal([&](QWidget *box) {
+        title = box->windowTitle();
+        type(box, QStringLiteral("ESC"));
+        shown << display();
+        type(box, QStringLiteral("S"));
+        shown << display();
+        type(box, QStringLiteral("CR"));
+        shown << display();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Return);
+        shown << display();
+        stayedOpen = box->isVisible();
+        box->close();
+    });
+    if (opener == ID_REGISTERS_KEY)
+        QTest::keyClick(dlg, Qt::Key_R, Qt::ControlModifier);
+    else
+        dlg->action(opener)->trigger();
+
+    QCOMPARE(title, caption);
+    // The last Esc went to the window (COMAND=), the Enter after it too
+    // (CR does nothing at COMAND=).
+    QCOMPARE(shown, (QStringList{"COMAND=", "SUBSTUT?", "MEMO", "COMAND="}));
+    QVERIFY(stayedOpen);
+    QVERIFY(dlg->isVisible());
+}
+
+void WindowTest::openMenuLeavesKeysToTheWindow()
+{
+    auto *menu = qobject_cast<QMenu *>(dlg->action(ID_FILE_EXIT)->parent());
+    QVERIFY(menu);
+    menu->popup(dlg->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    type(menu, QStringLiteral("ESC S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(display(), QStringLiteral("MEMO"));
+    QVERIFY(menu->isVisible());
+    QVERIFY(dlg->isVisible());
+    menu->close();
+}
+
+// CTL is read at CR only; every display sets the box from the monitor.
+void WindowTest::ctlBoxFollowsTheMonitor()
+{
+    QAbstractButton *ctl = dlg->button(IDC_CTL);
+    dlg->monitor.task->memory[0x3FFF] = 0x11;
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 1 CR"));
+    QCOMPARE(display(), QStringLiteral("4001  00"));
+
+    // Checked, then a key that changes the display: the box is unchecked
+    // again and the next CR is a plain CR.
+    QTest::mouseClick(ctl, Qt::LeftButton);
+    QVERIFY(ctl->isChecked());
+    type(dlg, QStringLiteral("7"));
+    QCOMPARE(display(), QStringLiteral("4001  07"));
+    QVERIFY(!ctl->isChecked());
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("4002  00"));
+    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x07);
+
+    // Checked at CR: CR steps back, and the box stays checked.
+    QTest::mouseClick(ctl, Qt::LeftButton);
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("4001  07"));
+    QVERIFY(ctl->isChecked());
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("4000  00"));
+
+    // Unchecked, then a digit: the display sets the box again from the
+    // flag read at the last CR, so CR still steps back.
+    QTest::mouseClick(ctl, Qt::LeftButton);
+    QVERIFY(!ctl->isChecked());
+    type(dlg, QStringLiteral("5"));
+    QVERIFY(ctl->isChecked());
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("3FFF  11"));
+    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x00);
+
+    // Left only by unchecking and pressing CR next.
+    QTest::mouseClick(ctl, Qt::LeftButton);
+    type(dlg, QStringLiteral("CR"));
+    QVERIFY(!ctl->isChecked());
+    QCOMPARE(display(), QStringLiteral("4000  00"));
+}
+
+void WindowTest::shfTogglesOnlyItsLook()
+{
+    type(dlg, QStringLiteral("ESC S CR CR 4 0"));
+    const std::string shown = dlg->monitor.display;
+    const int state = dlg->monitor.state;
+    QAbstractButton *shf = dlg->button(IDC_SHF);
+    QTest::mouseClick(shf, Qt::LeftButton);
+    QVERIFY(shf->isChecked());
+    QCOMPARE(dlg->monitor.display, shown);
+    QCOMPARE(dlg->monitor.state, state);
+    QVERIFY(!dlg->button(IDC_CTL)->isChecked());
+    type(dlg, QStringLiteral("0 0"));
+    QCOMPARE(display(), QStringLiteral("4000")); // digits are still digits
+    QTest::mouseClick(shf, Qt::LeftButton);
+    QVERIFY(!shf->isChecked());
+}
+
+void WindowTest::registersAtStart()
+{
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    onModal([&](QWidget *box) {
+        auto *m = qobject_cast<QMessageBox *>(box);
+        caption = box->windowTitle();
+        text = boxText(box);
+        icon = m ? m->icon() : QMessageBox::NoIcon;
+        QTest::mouseClick(m->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::keyClick(dlg, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(caption, QStringLiteral("Tavro - Registers"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(text, QStringLiteral("A = 00  F = 00\nB = 00  C = 00\nD = 00  E = 00\nH = 00  L = 00\n"
+                                  "P = 4000\nS = 20FF"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void WindowTest::displayLook()
+{
+    LedLabel &led = dlg->led;
+    QCOMPARE(led.fontSpec.faceName, QStringLiteral("Courier New"));
+    QCOMPARE(led.fontSpec.height, 108);
+    QCOMPARE(led.fontSpec.weight, 600);
+    QCOMPARE(led.font.weight(), QFont::DemiBold);
+    // The character cell, internal leading included, is 108 pixels.
+    const QFontMetrics fm(led.font);
+    QCOMPARE(fm.ascent() + fm.descent(), 108);
+    QVERIFY(QFontInfo(led.font).fixedPitch());
+    QCOMPARE(led.textColor, quint32(0x0000FF));
+    QCOMPARE(led.backgroundBrush.color(), QColor(32, 32, 32));
+
+    // On the screen: red characters on the dark grey panel, nothing else.
+    type(dlg, QStringLiteral("ESC"));
+    const QImage shot = led.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int edge = led.frameWidth();
+    int red = 0, other = 0;
+    for (int y = edge; y < shot.height() - edge; ++y)
+        for (int x = edge; x < shot.width() - edge; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c == QColor(255, 0, 0))
+                ++red;
+            else if (c.green() != c.blue() || c.red() < c.green())
+                ++other; // neither panel, text nor a blend of the two
+        }
+    QCOMPARE(shot.pixelColor(shot.width() - edge - 2, edge + 1), QColor(32, 32, 32));
+    QVERIFY2(red > 500, qPrintable(QString::number(red)));
+    QCOMPARE(other, 0);
+    QVERIFY(led.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+void WindowTest::displaySetters()
+{
+    LedLabel led;
+    QCOMPARE(led.fontSpec.weight, QApplication::font().weight());
+    QVERIFY(led.fontSpec.height < 0); // the default font: a character height
+    LedLabel &same = led.setTextSize(12).setBold(false);
+    QCOMPARE(&same, &led);
+    QCOMPARE(led.fontSpec.height, -12);
+    QCOMPARE(led.font.pixelSize(), 12);
+    QCOMPARE(led.fontSpec.weight, 400);
+    led.setBold(true);
+    QCOMPARE(led.fontSpec.weight, 600);
+    QCOMPARE(led.font.weight(), QFont::Weight(600));
+    led.setTypeface(QStringLiteral("An exceedingly long face name of more than thirty-one characters"));
+    QCOMPARE(led.fontSpec.faceName.size(), 31);
+    led.setBackground(0x112233).setForeground(0x445566);
+    QCOMPARE(led.backgroundBrush.color(), QColor(0x33, 0x22, 0x11));
+    QCOMPARE(colorFromRef(led.textColor), QColor(0x66, 0x55, 0x44));
+}
+
+void WindowTest::colourValues_data()
+{
+    QTest::addColumn<uint>("ref");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("red") << 0x0000FFu << QColor(255, 0, 0);
+    QTest::newRow("green") << 0x00FF00u << QColor(0, 255, 0);
+    QTest::newRow("blue") << 0xFF0000u << QColor(0, 0, 255);
+    QTest::newRow("panel") << 0x202020u << QColor(32, 32, 32);
+    QTest::newRow("mixed") << 0x123456u << QColor(0x56, 0x34, 0x12);
+}
+
+void WindowTest::colourValues()
+{
+    QFETCH(uint, ref);
+    QFETCH(QColor, colour);
+    QCOMPARE(colorFromRef(ref), colour);
+    QCOMPARE(colorToRef(colour), quint32(ref));
+}
+
+void WindowTest::aboutBox()
+{
+    QString caption, group, name;
+    bool hasIcon = false, closedByOk = false;
+    onModal([&](QWidget *box) {
+        caption = box->windowTitle();
+        if (auto *g = box->findChild<QGroupBox *>())
+            group = g->title();
+        for (QLabel *l : box->findChildren<QLabel *>()) {
+            if (!l->text().isEmpty())
+                name = l->text();
+            else if (!l->pixmap().isNull())
+                hasIcon = true;
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+        closedByOk = !box->isVisible();
+    });
+    dlg->action(ID_HELP_ABOUT)->trigger();
+    QCOMPARE(caption, QStringLiteral("About Tavro"));
+    QCOMPARE(group, QStringLiteral("About"));
+    QCOMPARE(name, QStringLiteral("Tavro 1.0"));
+    QVERIFY(hasIcon);
+    QVERIFY(closedByOk);
+}
+
+void WindowTest::helpOpensFromCurrentDirectory()
+{
+    QTemporaryDir here, beside;
+    for (const QTemporaryDir *d : {&here, &beside}) {
+        QFile page(d->filePath(QStringLiteral("Help.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+    }
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    QVERIFY(QDir::setCurrent(here.path()));
+    dlg->helpDirs.insert(1, beside.path());
+
+    QTest::keyClick(dlg, Qt::Key_F1);
+    dlg->action(ID_HELP_CONTENTS)->trigger();
+    QDir::setCurrent(tmp->path()); // no page here: the next one is found
+    dlg->action(ID_HELP_CONTENTS)->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(recorder.opened.size(), 3);
+    QCOMPARE(recorder.opened.at(0).toLocalFile(), QDir(here.path()).absoluteFilePath("Help.html"));
+    QCOMPARE(recorder.opened.at(1), recorder.opened.at(0));
+    QCOMPARE(recorder.opened.at(2).toLocalFile(), QDir(beside.path()).absoluteFilePath("Help.html"));
+}
+
+void WindowTest::helpMissingShowsError()
+{
+    dlg->helpDirs = {tmp->path()};
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    onModal([&](QWidget *box) {
+        caption = box->windowTitle();
+        text = boxText(box);
+        if (auto *m = qobject_cast<QMessageBox *>(box))
+            icon = m->icon();
+        box->close();
+    });
+    dlg->action(ID_HELP_CONTENTS)->trigger();
+    QCOMPARE(caption, QStringLiteral("Error - Tavro"));
+    QCOMPARE(text, QStringLiteral("Error opening help file."));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void WindowTest::closingSavesImage_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("File > Exit") << "exit";
+    QTest::newRow("close box") << "close";
+}
+
+void WindowTest::closingSavesImage()
+{
+    QFETCH(QString, how);
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR"));
+    dlg->monitor.task->memory[0xFFFF] = 0x5A; // not through the keypad
+    if (how == u"exit")
+        dlg->action(ID_FILE_EXIT)->trigger();
+    else
+        dlg->close();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    destroyWindow();
+
+    const QByteArray saved = image();
+    QCOMPARE(saved.size(), 65536);
+    QCOMPARE(quint8(saved.at(0x4000)), quint8(0x3E));
+    QCOMPARE(quint8(saved.at(0x4001)), quint8(0x41));
+    QCOMPARE(quint8(saved.at(0xFFFF)), quint8(0x5A));
+
+    // The next start finds it.
+    makeWindow(0);
+    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x41);
+}
+
+void WindowTest::failedSaveIsReported()
+{
+    destroyWindow();
+    // An image path that cannot be replaced by a file.
+    QVERIFY(QFile::remove(imagePath()));
+    QVERIFY(QDir(tmp->path()).mkpath(QStringLiteral("Tavro.mem/keep")));
+    makeWindow(0);
+    QString caption, text;
+    onModal([&](QWidget *box) {
+        caption = box->windowTitle();
+        text = boxText(box);
+        box->close();
+    });
+    destroyWindow();
+    QCOMPARE(caption, QStringLiteral("Error - Tavro"));
+    QVERIFY2(text.contains(imagePath()), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("cannot replace")), qPrintable(text));
+}
+
+// A program that never stops: the window keeps handling its events, takes
+// no key but ESC, and ESC (or closing) ends the run where the program was.
+void WindowTest::endlessLoopIsInterrupted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc key") << "key";
+    QTest::newRow("ESC button") << "button";
+    QTest::newRow("ESC command") << "command";
+    QTest::newRow("closing the window") << "close";
+}
+
+void WindowTest::endlessLoopIsInterrupted()
+{
+    QFETCH(QString, how);
+    // JMP 4000 at 4000, typed in and started from the keypad.
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR C 3 CR 0 0 CR 4 0 CR ESC G CR CR 4 0 0 0"));
+    QCOMPARE(display(), QStringLiteral("4000"));
+
+    bool sawRun = false;
+    QString during;
+    QTimer::singleShot(50, dlg, [&] {
+        sawRun = dlg->monitor.running();
+        // Keys other than ESC are not taken while a program runs.
+        type(dlg, QStringLiteral("S 5 CR"));
+        QTest::mouseClick(dlg->button(1022), Qt::LeftButton);
+        during = display();
+        if (how == u"key")
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        else if (how == u"button")
+            QTest::mouseClick(dlg->button(ID_KEY_ESC), Qt::LeftButton);
+        else if (how == u"command")
+            dlg->command(ID_KEY_ESC);
+        else
+            dlg->close();
+    });
+    // Should ESC go unheard, the test still ends, and fails.
+    bool rescued = false;
+    QTimer::singleShot(10000, dlg, [&] {
+        rescued = dlg->monitor.running();
+        dlg->monitor.control->stop = true;
+    });
+    type(dlg, QStringLiteral("CR")); // returns when the run has ended
+
+    QVERIFY(!rescued);
+    QVERIFY(sawRun);
+    QCOMPARE(during, QStringLiteral("WAIT"));
+    QVERIFY(!dlg->monitor.running());
+    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+    QVERIFY(dlg->monitor.task->PC >= 0x4000 && dlg->monitor.task->PC <= 0x4002);
+    const std::uint8_t *mem = dlg->monitor.task->memory;
+    QCOMPARE(mem[0x4000], 0xC3);
+    QCOMPARE(mem[0x4001], 0x00);
+    QCOMPARE(mem[0x4002], 0x40);
+
+    if (how == u"close") {
+        QVERIFY(!dlg->isVisible());
+    } else {
+        QVERIFY(dlg->isVisible());
+        type(dlg, QStringLiteral("S"));
+        QCOMPARE(display(), QStringLiteral("SUBSTUT?")); // keys are taken again
+        dlg->action(ID_FILE_EXIT)->trigger();
+    }
+    destroyWindow();
+    const QByteArray saved = image();
+    QCOMPARE(saved.size(), 65536);
+    QCOMPARE(saved.mid(0x4000, 3), QByteArray("\xC3\x00\x40", 3));
+}
+
+// The registers box and the About box open while a program runs; the run
+// waits while they are open, so the registers are a consistent snapshot.
+void WindowTest::boxesOpenDuringRun()
+{
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR C 3 CR 0 0 CR 4 0 CR ESC G CR CR 4 0 0 0"));
+    QStringList seen;
+    QTimer::singleShot(50, dlg, [&] {
+        onModal([&](QWidget *box) {
+            seen << box->windowTitle() << boxText(box).section(u'\n', 4, 4);
+            box->close();
+            onModal([&](QWidget *about) {
+                seen << about->windowTitle();
+                about->close();
+            });
+            dlg->action(ID_HELP_ABOUT)->trigger();
+            dlg->command(ID_KEY_ESC);
+        });
+        QTest::keyClick(dlg, Qt::Key_R, Qt::ControlModifier);
+    });
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(seen, (QStringList{"Tavro - Registers", "P = 4000", "About Tavro"}));
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+}
+
+void WindowTest::splashIsCentredByClientSize()
+{
+    SplashWindow splash;
+    QVERIFY(!splash.pictureWindow);
+    splash.createSplash(dlg, QStringLiteral(":/title.png"));
+    QLabel *w = splash.pictureWindow;
+    QVERIFY(w && !w->isVisible());
+    splash.showSplash();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->contentsRect().size(), QSize(427, 326));
+    const QRect screen = w->screen()->geometry();
+    QCOMPARE(w->pos(), screen.topLeft() + QPoint((screen.width() - 427) / 2, (screen.height() - 326) / 2));
+    splash.hideSplash();
+    QVERIFY(!w->isVisible());
+}
+
+void WindowTest::splashComesFirstAndOnce()
+{
+    destroyWindow();
+    dlg = new SimulatorDialog(300);
+    app()->setMainDialog(dlg);
+    bool splashAlone = false;
+    QTimer::singleShot(100, [&] {
+        QWidget *picture = dlg->splash.pictureWindow;
+        splashAlone = picture && picture->isVisible() && !dlg->windowHandle()->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    dlg->show();
+    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(splashAlone);
+    QVERIFY(!dlg->splash.pictureWindow->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+
+    // Hidden and shown again: no second picture.
+    dlg->hide();
+    clock.restart();
+    dlg->show();
+    QVERIFY(clock.elapsed() < 300);
+    QVERIFY(!dlg->splash.pictureWindow->isVisible());
+}
+
+int main(int argc, char **argv)
+{
+    SimulatorApp app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
