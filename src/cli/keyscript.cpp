@@ -1,0 +1,119 @@
+#include "cli/keyscript.h"
+
+#include <array>
+#include <cctype>
+
+namespace {
+
+struct Named {
+    const char *word;
+    KeyName key;
+};
+
+constexpr std::array<Named, 10> NAMES = {{
+    {"S", KeyName::S},
+    {"G", KeyName::G},
+    {"M", KeyName::M},
+    {"P", KeyName::P},
+    {"CR", KeyName::Cr},
+    {"ESC", KeyName::Esc},
+    {"PREV", KeyName::Prev},
+    {"CTL", KeyName::Ctl},
+    {"SHF", KeyName::Shf},
+    {"REGS", KeyName::Regs},
+}};
+
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+} // namespace
+
+bool keyword(const std::string &word, KeyWord &out)
+{
+    std::string upper;
+    for (char c : word)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.size() == 1 && std::isxdigit(static_cast<unsigned char>(upper[0]))) {
+        out = {KeyName::Hex, upper[0]};
+        return true;
+    }
+    for (const Named &n : NAMES) {
+        if (upper == n.word) {
+            out = {n.key, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
+               std::vector<KeyWord> &out, std::string &error)
+{
+    int line = 1;
+    std::size_t lineStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = ++i;
+        } else if (blank(c)) {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !blank(text[i]) && text[i] != '#')
+                ++i;
+            const std::string word = text.substr(start, i - start);
+            KeyWord k{};
+            if (!keyword(word, k)) {
+                const std::size_t column = start - lineStart + 1;
+                error = "unknown key \"" + word + "\" (" + origin;
+                if (!oneline)
+                    error += ", line " + std::to_string(line);
+                if (!oneline || column > 1)
+                    error += ", column " + std::to_string(column);
+                error += ")";
+                return false;
+            }
+            out.push_back(k);
+        }
+    }
+    return true;
+}
+
+const char *const USAGE =
+    "Usage: tavro-cli [--limit N] [KEY...]\n"
+    "\n"
+    "Presses the keys of the Tavro 8085 trainer kit and prints every text its\n"
+    "display shows, one per line, starting with the text at start (\"TAVRO\").\n"
+    "The keys come from the arguments or, when there are none, from standard\n"
+    "input: words separated by white space, in upper or lower case; '#' starts a\n"
+    "comment to the end of the line.\n"
+    "\n"
+    "The memory image Tavro.mem in the temporary directory ($TMPDIR, else /tmp)\n"
+    "is loaded at start and written back when the keys are done; a run or single\n"
+    "step writes its trace to TavroLog.txt in the same directory.\n"
+    "\n"
+    "Keys:\n"
+    "  0-9 A-F   the hexadecimal keys (C at \"COMAND=\" opens COMPARE?)\n"
+    "  S G M P   the command and option keys\n"
+    "  CR        CR (Enter)\n"
+    "  ESC       ESC, back to \"COMAND=\"\n"
+    "  PREV      the previous-address key (Ctrl+Enter in the window)\n"
+    "  CTL       toggles the CTL box, as a click on it does\n"
+    "  SHF       toggles the SHF box (it has no effect)\n"
+    "  REGS      prints the six lines of the registers box\n"
+    "\n"
+    "Options:\n"
+    "  --limit N  interrupt a run (GO) after N instructions; the kit then shows\n"
+    "             \"COMAND=\" and the keys go on\n"
+    "  --help     prints this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  all keys pressed, memory image saved\n"
+    "  1  bad option or unknown key: nothing pressed, the image untouched\n"
+    "  2  fatal error of the simulator (the image is not saved)\n"
+    "  3  a run was interrupted by --limit (the image is saved)\n"
+    "  4  the memory image could not be saved\n";

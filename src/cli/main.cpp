@@ -1,0 +1,182 @@
+// tavro-cli: the kit without a window. Presses the keys given on the command
+// line or on standard input and prints every text the display shows.
+
+#include "cli/keyscript.h"
+#include "core/exec.h"
+#include "core/task85.h"
+#include "monitor/autosave.h"
+#include "monitor/monitor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_BADINPUT = 1;
+constexpr int EXIT_INTERRUPTED = 3;
+constexpr int EXIT_NOTSAVED = 4;
+
+// The monitor's host: the display is a line of standard output, the CTL box
+// a flag.
+class Console : public MonitorHost {
+public:
+    KeypadMonitor monitor{*this};
+
+    void showDisplay() override
+    {
+        ctlBox = monitor.ctl;
+        print(monitor.display);
+    }
+    bool readCtl() override { return ctlBox; }
+
+    void print(const std::string &text)
+    {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+
+    void press(const KeyWord &k)
+    {
+        switch (k.key) {
+        case KeyName::Hex:
+            monitor.hexKey(k.code);
+            break;
+        case KeyName::S:
+            monitor.sKey();
+            break;
+        case KeyName::G:
+            monitor.gKey();
+            break;
+        case KeyName::M:
+            monitor.mKey();
+            break;
+        case KeyName::P:
+            monitor.pKey();
+            break;
+        case KeyName::Cr:
+            monitor.crKey();
+            break;
+        case KeyName::Esc:
+            monitor.escKey();
+            break;
+        case KeyName::Prev:
+            monitor.previousKey();
+            break;
+        case KeyName::Ctl:
+            ctlBox = !ctlBox;
+            break;
+        case KeyName::Shf:
+            break;
+        case KeyName::Regs:
+            print(registersText(*monitor.task));
+            break;
+        }
+    }
+
+private:
+    bool ctlBox = false;
+};
+
+int badinput(const std::string &message)
+{
+    std::fprintf(stderr, "tavro-cli: %s\nTry 'tavro-cli --help'.\n", message.c_str());
+    return EXIT_BADINPUT;
+}
+
+// A whole number from 1 up, or 0 when `text` is not one.
+std::uint64_t count(const char *text)
+{
+    if (*text < '0' || *text > '9')
+        return 0;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long n = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0')
+        return 0;
+    return n;
+}
+
+bool readall(std::FILE *in, std::string &text)
+{
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        text.append(buf, n);
+    return std::ferror(in) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Everything is read and checked before the first key is pressed, so bad
+    // input changes nothing.
+    std::uint64_t limit = 0;
+    std::vector<KeyWord> keys;
+    bool keysGiven = false;
+    std::string error;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string where = "argument " + std::to_string(i);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (arg == "--limit" || arg.rfind("--limit=", 0) == 0) {
+            const char *value = nullptr;
+            if (arg == "--limit") {
+                if (i + 1 < argc)
+                    value = argv[++i];
+            } else {
+                value = argv[i] + std::strlen("--limit=");
+            }
+            if (value == nullptr)
+                return badinput("option \"--limit\" (" + where + ") needs a number");
+            limit = count(value);
+            if (limit == 0)
+                return badinput("option \"--limit\" (" + where + ") needs a whole number from 1 up, not \"" +
+                                value + "\"");
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return badinput("unknown option \"" + arg + "\" (" + where + ")");
+        keysGiven = true;
+        if (!parsekeys(arg, where, true, keys, error))
+            return badinput(error);
+    }
+    if (!keysGiven) {
+        std::string text;
+        if (!readall(stdin, text))
+            return badinput(std::string("cannot read standard input: ") + std::strerror(errno));
+        if (!parsekeys(text, "standard input", false, keys, error))
+            return badinput(error);
+    }
+
+    task85 *t = inittask();
+    loadhandlers(*t);
+    AutoSaver autosaver(*t);
+    runcontrol control;
+    control.limit = limit;
+
+    Console console;
+    KeypadMonitor &monitor = console.monitor;
+    monitor.task = t;
+    monitor.control = &control;
+    console.print(monitor.display);
+
+    bool interrupted = false;
+    for (const KeyWord &k : keys) {
+        console.press(k);
+        autosaver.afterKey(monitor);
+        interrupted = interrupted || monitor.lastRun() == RUN_INTERRUPTED;
+    }
+    std::fflush(stdout);
+
+    if (!freetask(t))
+        return EXIT_NOTSAVED; // freetask has said why on standard error
+    return interrupted ? EXIT_INTERRUPTED : 0;
+}
