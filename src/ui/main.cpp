@@ -2,8 +2,20 @@
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
+#include <QtGlobal>
+
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "Tavro needs a graphical desktop, and none was found (DISPLAY and "
+                             "WAYLAND_DISPLAY are unset).\nOn a machine without one, start it under a "
+                             "virtual X server: xvfb-run -a %s\n",
+                     argv[0]);
+        return 1;
+    }
     SimulatorApp app(argc, argv);
     app.initInstance(SimulatorDialog::SPLASH_MS);
     return 0;
