@@ -35,16 +35,16 @@ inline std::ostream &operator<<(std::ostream &os, const isacase &c) { return os 
 
 class IsaTest : public MachineTest {
 protected:
-    // Everything at zero, PC = 4000, SP = 20FF, then the settings of `spec`
-    // and the program at PC. M follows the H:L byte unless `spec` sets it.
-    void setstate(const std::string &spec, const std::vector<std::uint8_t> &program = {})
+    // Everything at zero, PC = 4000, SP = 20FF, then the settings of `text`
+    // and the program at PC. M follows the H:L byte unless `text` sets it.
+    void setstate(const std::string &text, const std::vector<std::uint8_t> &program = {})
     {
         std::memset(t->memory, 0, MEMSIZE);
         t->PC = 0x4000;
         t->SP = 0x20FF;
         t->A = t->B = t->C = t->D = t->E = t->H = t->L = t->M = 0;
         t->S = t->Z = t->AC = t->P = t->CY = 0;
-        const settings s = parse(spec);
+        const settings s = parse(text);
         bool mgiven = false;
         for (const auto &[name, value] : s.fields) {
             setfield(name, value);
@@ -75,10 +75,10 @@ protected:
         beforemem.assign(t->memory, t->memory + MEMSIZE);
     }
 
-    // Compares the machine with the snapshot changed by `spec`.
-    void expectchanges(const std::string &spec)
+    // Compares the machine with the snapshot changed by `text`.
+    void expectchanges(const std::string &text)
     {
-        const settings s = parse(spec);
+        const settings s = parse(text);
         std::map<std::string, int> want;
         for (const auto &name : fieldnames())
             want[name] = getfield(before, name);
@@ -114,10 +114,10 @@ private:
         std::vector<std::pair<std::uint16_t, std::uint8_t>> bytes;
     };
 
-    static settings parse(const std::string &spec)
+    static settings parse(const std::string &text)
     {
         settings s;
-        std::istringstream in(spec);
+        std::istringstream in(text);
         std::string item;
         while (in >> item) {
             const auto eq = item.find('=');
