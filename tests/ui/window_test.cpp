@@ -108,6 +108,8 @@ private slots:
     void closingSavesImage_data();
     void closingSavesImage();
     void failedSaveIsReported();
+    void programsRunFromTheWindow_data();
+    void programsRunFromTheWindow();
     void endlessLoopIsInterrupted_data();
     void endlessLoopIsInterrupted();
     void boxesOpenDuringRun();
@@ -667,6 +669,43 @@ void WindowTest::failedSaveIsReported()
     QCOMPARE(caption, QStringLiteral("Error - Tavro"));
     QVERIFY2(text.contains(imagePath()), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("cannot replace")), qPrintable(text));
+}
+
+// Programs that end by themselves run as they always have: their
+// characters on the display, the monitor back at its prompt.
+void WindowTest::programsRunFromTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("pc");
+
+    QTest::newRow("writes after WAIT, returns")
+        << QByteArray::fromHex("3E41CD7820C31C08") << "WAITA" << RUN_RETURNED << 0x41 << 0x081C;
+    QTest::newRow("clears, writes, returns")
+        << QByteArray::fromHex("CDEA043E48CD78203E49CD7820C31C08") << "HI" << RUN_RETURNED << 0x49 << 0x081C;
+    QTest::newRow("returns without writing")
+        << QByteArray::fromHex("3E05C31C08") << "WAIT" << RUN_RETURNED << 0x05 << 0x081C;
+    QTest::newRow("stop opcode") << QByteArray::fromHex("3E07CF") << "COMAND=" << RUN_STOPPED << 0x07 << 0x4002;
+}
+
+void WindowTest::programsRunFromTheWindow()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QString, shown);
+    QFETCH(int, result);
+    QFETCH(int, a);
+    QFETCH(int, pc);
+
+    std::copy(program.begin(), program.end(), dlg->monitor.task->memory + 0x4000);
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(display(), shown);
+    QCOMPARE(dlg->monitor.lastRun(), result);
+    QCOMPARE(int(dlg->monitor.task->A), a);
+    QCOMPARE(int(dlg->monitor.task->PC), pc);
+    type(dlg, QStringLiteral("S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?")); // the next key acts as at COMAND=
 }
 
 // A program that never stops: the window keeps handling its events, takes
