@@ -1,0 +1,213 @@
+// tavro-cli as a user runs it: the built binary, with TMPDIR pointed at a
+// fresh directory.
+#include "support/tmpdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+extern char **environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines; // of standard output
+};
+
+class Cli : public ::testing::Test {
+protected:
+    // Runs tavro-cli with `args`, feeding `input` to its standard input.
+    Result run(const std::vector<std::string> &args, const std::string &input = "")
+    {
+        const std::string in = tmp.file("stdin"), out = tmp.file("stdout"), err = tmp.file("stderr");
+        writefile(in, input);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        Result r;
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, TAVRO_CLI, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << TAVRO_CLI << ": " << std::strerror(rc);
+            return r;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = readfile(out);
+        r.err = readfile(err);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            r.lines.push_back(line);
+        return r;
+    }
+
+    static std::vector<std::string> words(const std::string &text)
+    {
+        std::istringstream in(text);
+        std::vector<std::string> w;
+        for (std::string s; in >> s;)
+            w.push_back(s);
+        return w;
+    }
+
+    std::string image() const { return readfile(tmp.file("Tavro.mem")); }
+    std::string log() const { return readfile(tmp.file("TavroLog.txt")); }
+
+    FreshTmpdir tmp;
+};
+
+const char *const ENTER_PROGRAM = "ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR C D CR 7 8 CR 2 0 CR C 3 CR 1 C CR 0 8 CR";
+const char *const RUN_PROGRAM = "ESC G CR CR 4 0 0 0 CR";
+
+TEST_F(Cli, TypicalUseShowsWaitAThenSavesTheProgramAndTracesEachInstruction)
+{
+    const Result r = run(words(std::string(ENTER_PROGRAM) + " " + RUN_PROGRAM));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 13u);
+    const std::vector<std::string> start(r.lines.begin(), r.lines.begin() + 13);
+    EXPECT_EQ(start, (std::vector<std::string>{"TAVRO", "COMAND=", "SUBSTUT?", "MEMO", "ADDR", "4", "40", "400",
+                                               "4000", "4000  00", "4000  03", "4000  3E", "4001  00"}));
+    const std::vector<std::string> end(r.lines.end() - 10, r.lines.end() - 1);
+    EXPECT_EQ(end, (std::vector<std::string>{"COMAND=", "GOTO?", "PRGM", "ADDR", "4", "40", "400", "4000", "WAIT"}))
+        << "then the program's character";
+    EXPECT_EQ(r.lines.back(), "WAITA");
+
+    const std::string img = image();
+    ASSERT_EQ(img.size(), MEMSIZE);
+    EXPECT_EQ(img.substr(0x4000, 8), std::string("\x3E\x41\xCD\x78\x20\xC3\x1C\x08", 8));
+
+    // MVI, CALL, the RET served at 0x2078, JMP, and the arrival at 0x081C.
+    std::istringstream trace(log());
+    std::vector<std::string> pcs;
+    for (std::string line; std::getline(trace, line);)
+        pcs.push_back(line.substr(0, 7));
+    EXPECT_EQ(pcs, (std::vector<std::string>{"PC:4000", "PC:4002", "PC:2078", "PC:4005", "PC:081C"})) << log();
+}
+
+TEST_F(Cli, StandardInputTakesCommentsAndAnyCaseAndAnEmptyDisplayIsAnEmptyLine)
+{
+    const std::string script = "esc s cr cr 4 0 0 0 cr   # the program at 4000\n"
+                               "c d cr e a cr 0 4 cr      # call the clear-display entry\n"
+                               "3 e cr 4 8 cr             # mvi a,'H'\n"
+                               "c d cr 7 8 cr 2 0 cr      # call the character entry\n"
+                               "c 3 cr 1 c cr 0 8 cr      # back to the monitor\n"
+                               "Esc G Cr Cr 4 0 0 0 Cr\n";
+    const Result r = run({}, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()), (std::vector<std::string>{"WAIT", "", "H"}));
+}
+
+TEST_F(Cli, TheImageCarriesTheProgramToTheNextStart)
+{
+    ASSERT_EQ(run(words(ENTER_PROGRAM)).status, 0);
+    const Result r = run(words("ESC S CR CR 4 0 0 0 CR CR"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines.end()[-2], "4000  3E");
+    EXPECT_EQ(r.lines.back(), "4001  41");
+}
+
+TEST_F(Cli, RegsPrintsTheRegistersBox)
+{
+    const Result r = run(words(std::string(ENTER_PROGRAM) + " " + RUN_PROGRAM + " REGS"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 6, r.lines.end()),
+              (std::vector<std::string>{"A = 41  F = 00", "B = 00  C = 00", "D = 00  E = 00", "H = 00  L = 00",
+                                        "P = 081C", "S = 20FF"}));
+}
+
+TEST_F(Cli, CtlBoxTurnsCrIntoThePreviousKeyAndShfDoesNothing)
+{
+    // The box follows the CTL flag read at the last CR whenever the display
+    // is shown: cleared and then overwritten by a digit, it is set again, and
+    // only clearing it right before CR gives a plain CR.
+    const Result r = run(words("ESC S CR CR 4 0 0 0 CR SHF CR CTL CR CR CTL 5 CR CTL CR 7 CR"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 8, r.lines.end()),
+              (std::vector<std::string>{"4001  00", "4000  00", "3FFF  00", "3FFF  05", "3FFE  00", "3FFF  00",
+                                        "3FFF  07", "4000  00"}));
+    EXPECT_EQ(image()[0x3FFF], '\x07');
+}
+
+TEST_F(Cli, LimitInterruptsTheRunAndTheKeysGoOn)
+{
+    // JMP 4000 forever.
+    const Result r = run(words("--limit 1000 ESC S CR CR 4 0 0 0 CR C 3 CR 0 0 CR 4 0 CR " + std::string(RUN_PROGRAM) +
+                               " S REGS"));
+    EXPECT_EQ(r.status, 3) << r.err;
+    ASSERT_GE(r.lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 9, r.lines.end() - 6),
+              (std::vector<std::string>{"WAIT", "COMAND=", "SUBSTUT?"}));
+    EXPECT_EQ(r.lines.end()[-2], "P = 4000");
+    EXPECT_EQ(countlines(log()), 1000);
+    EXPECT_EQ(image().substr(0x4000, 3), std::string("\xC3\x00\x40", 3)) << "the image is saved all the same";
+}
+
+TEST_F(Cli, BadInputIsReportedAndChangesNothing)
+{
+    const std::string before = std::string(0x4000, '\x11') + std::string(MEMSIZE - 0x4000, '\x22');
+    struct Case {
+        std::vector<std::string> args;
+        const char *input;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {{"ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "5", "CR", "XYZ"}, "", "unknown key \"XYZ\" (argument 12)"},
+        {{}, "ESC S CR CR 4 0 0 0 CR 5 CR\n  # fine so far\n ESC s g cR EXIT\n", "unknown key \"EXIT\" (standard input, line 3, column 13)"},
+        {{"--bogus", "ESC"}, "", "unknown option \"--bogus\" (argument 1)"},
+        {{"ESC", "--limit"}, "", "option \"--limit\" (argument 2) needs a number"},
+        {{"--limit", "0", "ESC"}, "", "needs a whole number from 1 up, not \"0\""},
+        {{"--limit=12x", "ESC"}, "", "not \"12x\""},
+    };
+    for (const Case &c : cases) {
+        writefile(tmp.file("Tavro.mem"), before);
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_TRUE(image() == before) << "image changed after " << c.message;
+        EXPECT_FALSE(std::filesystem::exists(tmp.file("TavroLog.txt")));
+    }
+}
+
+TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
+{
+    const Result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char *text : {"Usage: tavro-cli [--limit N] [KEY...]", "PREV", "CTL", "SHF", "REGS", "--limit N",
+                             "3  a run was interrupted", "4  the memory image could not be saved"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
+}
+
+TEST_F(Cli, ImageThatCannotBeSavedGivesStatusFour)
+{
+    std::filesystem::create_directory(tmp.file("Tavro.mem")); // nothing can replace a directory
+    const Result r = run(words("ESC S CR CR 4 0 0 0 CR 7 7 CR"));
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
+    EXPECT_EQ(r.lines.back(), "4001  00") << "the keys were all pressed";
+}
+
+} // namespace
