@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
@@ -16,13 +17,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QUrl>
-#include <QEventLoop>
 
 #include <string>
-
-#ifndef TAVRO_DATADIR
-#define TAVRO_DATADIR "/usr/local/share/tavro"
-#endif
 
 namespace {
 

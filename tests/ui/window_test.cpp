@@ -171,11 +171,11 @@ void WindowTest::startsWithSignOn()
     QCOMPARE(display(), QStringLiteral("TAVRO"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
     QVERIFY(dlg->monitor.task != nullptr);
-    QCOMPARE(dlg->monitor.control != nullptr, true);
+    QVERIFY(dlg->monitor.control != nullptr);
     QCOMPARE(QApplication::focusWidget(), dlg->button(1019)); // CR has the focus
     QVERIFY(!dlg->button(IDC_CTL)->isChecked());
-    // Handlers are bound: a program can run.
-    QCOMPARE(dlg->monitor.task->ophandlers[0xC3] != dlg->monitor.task->ophandlers[0x08], true);
+    // Handlers are bound: JMP is not handled as an instruction that is not simulated.
+    QVERIFY(dlg->monitor.task->ophandlers[0xC3] != &doUNEMULATED);
 }
 
 void WindowTest::layoutFollowsTemplate()
