@@ -14,7 +14,7 @@ namespace {
 
 enum class Cr {
     Nothing,
-    Prompt,      // prompt(text, next)
+    Prompt,      // prompt(text, next); a counted prompt starts with no digits
     EnterRegs,   // state = next; the display keeps its text
     Open,        // openAddress()
     Store,       // storeAndAdvance()
@@ -41,18 +41,21 @@ using BlockOp = void (KeypadMonitor::*)();
 struct Row {
     MonitorState self; // the row's own state, checked against its index
     Cr cr;
-    const char *text;  // Prompt, Accept: the next prompt
-    MonitorState next; // Prompt, EnterRegs, Accept: the next state
+    const char *text;  // Prompt, Accept, AcceptRun: the next display (AcceptRun: may be none)
+    MonitorState next; // Prompt, EnterRegs, Accept, AcceptRun: the next state
     Field field;       // Accept, AcceptRun: where the digits go
     BlockOp run;       // AcceptRun: the block command
     bool thenDone;     // AcceptRun: "DONE" after the command
     Digit digit;
-    int n;                // Address: digit position 1-4; Counted, Accept: digit limit
+    int n;                // Address: digit position 1-4; Counted, Accept, AcceptRun: digit limit
     const char *optText;  // option displays: the next option of the ring
     MonitorState optNext;
 };
 
-constexpr Row nothing(MonitorState s) { return {s, Cr::Nothing, nullptr, s, nullptr, nullptr, false, Digit::AsOption, 0, nullptr, s}; }
+constexpr Row nothing(MonitorState s)
+{
+    return {s, Cr::Nothing, nullptr, s, nullptr, nullptr, false, Digit::AsOption, 0, nullptr, s};
+}
 constexpr Row menu(MonitorState s, const char *text, MonitorState next)
 {
     return {s, Cr::Prompt, text, next, nullptr, nullptr, false, Digit::AsOption, 0, nullptr, s};
@@ -63,7 +66,10 @@ constexpr Row option(MonitorState s, Cr cr, const char *text, MonitorState next,
 {
     return {s, cr, text, next, nullptr, nullptr, false, Digit::AsOption, 0, opt, optNext};
 }
-constexpr Row address(MonitorState s, int position) { return {s, Cr::Nothing, nullptr, s, nullptr, nullptr, false, Digit::Address, position, nullptr, s}; }
+constexpr Row address(MonitorState s, int position)
+{
+    return {s, Cr::Nothing, nullptr, s, nullptr, nullptr, false, Digit::Address, position, nullptr, s};
+}
 constexpr Row action(MonitorState s, Cr cr, Digit digit = Digit::AsOption, int n = 0)
 {
     return {s, cr, nullptr, s, nullptr, nullptr, false, digit, n, nullptr, s};
