@@ -110,9 +110,18 @@ inline void push(plaincpu &r, std::uint8_t hi, std::uint8_t lo)
     r.mem[--r.sp] = lo;
 }
 
-// Runs to the stop opcode; returns the instructions executed.
-std::uint64_t plainrun(plaincpu &r)
+// Runs to the stop opcode; returns the instructions executed. Two layouts
+// of the same interpreter: with the state in registers (a local copy, which
+// the compiler keeps in registers throughout), and with the state in memory
+// between instructions, as the machine record keeps it (a compiler barrier
+// after every instruction makes each one load and store what it uses).
+enum class statein { registers, memory };
+
+template <statein where>
+std::uint64_t plainrun(plaincpu &state)
 {
+    plaincpu local = state;
+    plaincpu &r = where == statein::registers ? local : state;
     std::uint64_t n = 0;
     std::uint8_t *m = r.mem;
     for (;;) {
@@ -212,12 +221,15 @@ std::uint64_t plainrun(plaincpu &r)
             r.pc += 1;
             break;
         case 0xCF:
+            state = r;
             return n;
         default:
             std::fprintf(stderr, "reference interpreter: opcode %02X not served\n", m[r.pc]);
             std::abort();
         }
         ++n;
+        if constexpr (where == statein::memory)
+            asm volatile("" ::: "memory");
     }
 }
 
@@ -253,59 +265,72 @@ std::uint64_t simrun(const std::vector<std::uint8_t> &program)
     return control.executed;
 }
 
-double seconds(double d) { return d; }
-
+// One benchmark's figures: the simulator's rate and, for each reference
+// run in the same iterations, its rate.
 struct figures {
-    double rate = 0, refrate = 0, ratio = 0;
+    double rate = 0;
+    std::vector<std::pair<std::string, double>> refs;
 };
 std::map<std::string, figures> results;
 
 void report(benchmark::State &state, const std::string &key, const char *unit, double count,
-            double simsec, double refsec)
+            double simsec, const std::vector<std::pair<std::string, double>> &refsecs)
 {
     figures f;
     f.rate = count / simsec;
-    f.refrate = count / refsec;
-    f.ratio = refsec / simsec;
-    results[key] = f;
     state.counters[std::string(unit) + "/s"] = f.rate;
-    state.counters[std::string("ref ") + unit + "/s"] = f.refrate;
-    state.counters["ratio"] = f.ratio;
+    for (const auto &[name, sec] : refsecs) {
+        f.refs.emplace_back(name, count / sec);
+        state.counters["ratio to " + name] = sec / simsec;
+    }
+    results[key] = f;
 }
+
+inline constexpr const char *REGSWITCH = "switch (state in registers)";
+inline constexpr const char *MEMSWITCH = "switch (state in memory)";
 
 void untraced(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
 {
     tracelevel = traceflag = 0;
-    std::vector<std::uint8_t> refmem(MEMSIZE);
-    double simsec = 0, refsec = 0, insns = 0;
-    bool simfirst = true;
+    std::vector<std::uint8_t> regmem(MEMSIZE), memmem(MEMSIZE);
+    double sec[3] = {0, 0, 0}; // simulator, switch in registers, switch in memory
+    double insns = 0;
+    int first = 0;
     for (auto _ : state) {
-        plaincpu ref;
-        ref.mem = refmem.data();
-        loadprogram(program, ref.mem);
-        std::uint64_t simn = 0, refn = 0;
-        double thissim = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool sim = simfirst == (pass == 0);
-            const auto t0 = clk::now();
-            if (sim)
-                simn = simrun(program);
+        plaincpu inregs, inmem;
+        inregs.mem = regmem.data();
+        inmem.mem = memmem.data();
+        loadprogram(program, inregs.mem);
+        loadprogram(program, inmem.mem);
+        std::uint64_t n[3] = {0, 0, 0};
+        // The three take turns at going first.
+        for (int pass = 0; pass < 3; ++pass) {
+            const int which = (first + pass) % 3;
+            const double t0 = clk::now();
+            if (which == 0)
+                n[0] = simrun(program);
+            else if (which == 1)
+                n[1] = plainrun<statein::registers>(inregs);
             else
-                refn = plainrun(ref);
-            const double took = seconds(clk::now() - t0);
-            (sim ? thissim : refsec) += took;
+                n[2] = plainrun<statein::memory>(inmem);
+            const double took = clk::now() - t0;
+            sec[which] += took;
+            if (which == 0)
+                state.SetIterationTime(took);
         }
-        simsec += thissim;
-        simfirst = !simfirst;
-        benchmark::DoNotOptimize(ref);
-        if (simn != refn || machine->A != ref.a || machine->B != ref.b || machine->C != ref.c) {
-            state.SkipWithError("the simulator and the reference disagree");
-            break;
+        first = (first + 1) % 3;
+        benchmark::DoNotOptimize(inregs);
+        benchmark::DoNotOptimize(inmem);
+        for (const plaincpu *ref : {&inregs, &inmem}) {
+            if (n[0] != n[1] || n[0] != n[2] || machine->A != ref->a || machine->B != ref->b ||
+                machine->C != ref->c || machine->Z != ref->z) {
+                state.SkipWithError("the simulator and the reference disagree");
+                return;
+            }
         }
-        insns += static_cast<double>(simn);
-        state.SetIterationTime(thissim);
+        insns += static_cast<double>(n[0]);
     }
-    report(state, key, "insn", insns, simsec, refsec);
+    report(state, key, "insn", insns, sec[0], {{REGSWITCH, sec[1]}, {MEMSWITCH, sec[2]}});
     tracelevel = traceflag = 1;
 }
 
@@ -314,6 +339,8 @@ std::string readall(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+inline constexpr const char *FWRITE = "plain fwrite";
 
 // Writes the lines one fwrite each, as a logger of preformatted text would.
 void plainwrite(const std::string &path, const std::string &text, const std::vector<std::size_t> &ends)
@@ -344,12 +371,12 @@ void traced(benchmark::State &state, const std::vector<std::uint8_t> &program, c
         double thissim = 0;
         for (int pass = 0; pass < 2; ++pass) {
             const bool sim = simfirst == (pass == 0);
-            const auto t0 = clk::now();
+            const double t0 = clk::now();
             if (sim)
                 simrun(program);
             else
                 plainwrite(refpath, lines, ends);
-            (sim ? thissim : refsec) += seconds(clk::now() - t0);
+            (sim ? thissim : refsec) += clk::now() - t0;
         }
         simsec += thissim;
         simfirst = !simfirst;
@@ -360,7 +387,7 @@ void traced(benchmark::State &state, const std::vector<std::uint8_t> &program, c
     if (std::filesystem::file_size(logpath) != lines.size())
         state.SkipWithError("the log changed size between runs");
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    report(state, key, "lines", count, simsec, refsec);
+    report(state, key, "lines", count, simsec, {{FWRITE, refsec}});
 }
 
 void BM_DelayLoopTraceOff(benchmark::State &state) { untraced(state, delayloop, "delay, trace off"); }
@@ -380,23 +407,26 @@ void summary()
         double least;
     };
     const goal goals[] = {
-        {"delay, trace off", "the switch interpreter", 0.7},
-        {"delay, traced", "plain fwrite of the same lines", 0.6},
-        {"mixed, trace off", "the switch interpreter", 0},
-        {"mixed, traced", "plain fwrite of the same lines", 0},
+        {"delay, trace off", REGSWITCH, 0.7}, {"delay, trace off", MEMSWITCH, 0.7},
+        {"delay, traced", FWRITE, 0.6},       {"mixed, trace off", REGSWITCH, 0},
+        {"mixed, trace off", MEMSWITCH, 0},   {"mixed, traced", FWRITE, 0},
     };
-    std::printf("\nSummary (instructions or trace lines per second, and the ratio to the reference "
-                "measured in the same iterations):\n");
+    std::printf("\nSummary: instructions (trace off) or trace lines (traced) per second of processor "
+                "time, and the ratio to a reference run in the same iterations\n");
     for (const auto &g : goals) {
         const auto it = results.find(g.key);
         if (it == results.end())
             continue;
-        const figures &f = it->second;
-        std::printf("  %-17s %7.1f M/s  reference %7.1f M/s  ratio %.2f of %s", g.key, f.rate / 1e6,
-                    f.refrate / 1e6, f.ratio, g.against);
-        if (g.least > 0)
-            std::printf("  (goal >= %.2f: %s)", g.least, f.ratio >= g.least ? "met" : "NOT MET");
-        std::printf("\n");
+        for (const auto &[name, refrate] : it->second.refs) {
+            if (name != g.against)
+                continue;
+            const double ratio = it->second.rate / refrate;
+            std::printf("  %-17s %7.1f M/s   %-28s %7.1f M/s   ratio %.2f", g.key,
+                        it->second.rate / 1e6, name.c_str(), refrate / 1e6, ratio);
+            if (g.least > 0)
+                std::printf("   goal >= %.2f %s", g.least, ratio >= g.least ? "met" : "NOT MET");
+            std::printf("\n");
+        }
     }
 }
 

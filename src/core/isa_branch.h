@@ -18,27 +18,13 @@ inline constexpr std::uint8_t CALLOPCODE = 0xCD;
 [[gnu::cold]] void stackwarning(std::int32_t sp);
 
 // The condition of a conditional jump, call or return, from bits 5-3 of its
-// opcode: NZ, Z, NC, C, PO, PE, P, M.
+// opcode: NZ, Z, NC, C, PO, PE, P, M. Bits 5-4 pick the flag, bit 3 the
+// value that satisfies it.
 inline bool conditionholds(const regfile &r, std::uint8_t op)
 {
-    switch ((op >> 3) & 7) {
-    case 0:
-        return r.Z == 0;
-    case 1:
-        return r.Z == 1;
-    case 2:
-        return r.CY == 0;
-    case 3:
-        return r.CY == 1;
-    case 4:
-        return r.P == 0;
-    case 5:
-        return r.P == 1;
-    case 6:
-        return r.S == 0;
-    default:
-        return r.S == 1;
-    }
+    const unsigned cc = (op >> 3) & 7;
+    const std::uint8_t flag = cc < 2 ? r.Z : cc < 4 ? r.CY : cc < 6 ? r.P : r.S;
+    return flag == (cc & 1);
 }
 
 inline void pushbyte(const regfile &r, std::uint8_t v)
