@@ -44,7 +44,7 @@ const std::vector<std::uint8_t> delayloop = {
     0xCF,             // 4009 RST 1
 };
 
-// ALU, memory, CALL/RET and PUSH/POP: 3 + 16 × 16,384 instructions. The
+// ALU, memory, CALL/RET and PUSH/POP: 3 + 17 × 16,384 instructions. The
 // data walks one page at 3000 so the program is never overwritten.
 const std::vector<std::uint8_t> mixed = {
     0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
