@@ -76,13 +76,18 @@ SimulatorDialog::~SimulatorDialog()
         task85 *task = monitor.task;
         monitor.task = nullptr;
         std::string why;
-        if (!freetask(task, &why)) {
-            QMessageBox::critical(nullptr, QStringLiteral("Error - Tavro"),
-                                  QStringLiteral("The memory image could not be saved to %1:\n%2\n\n"
-                                                 "What was typed since the last save is lost.")
-                                      .arg(QString::fromStdString(mempath), QString::fromStdString(why)));
-        }
+        // A failure the closing already reported is not reported twice.
+        if (!freetask(task, &why) && !saveFailureShown)
+            reportSaveFailure(nullptr, why);
     }
+}
+
+void SimulatorDialog::reportSaveFailure(QWidget *owner, const std::string &why)
+{
+    QMessageBox::critical(owner, QStringLiteral("Error - Tavro"),
+                          QStringLiteral("The memory image could not be saved to %1:\n%2\n\n"
+                                         "What was typed since the last save is lost.")
+                              .arg(QString::fromStdString(mempath), QString::fromStdString(why)));
 }
 
 // The window as the kit's template lays it out, in dialog units of the
@@ -235,6 +240,13 @@ void SimulatorDialog::done(int result)
         runctl.stop = true;
         closePending = true;
         return;
+    }
+    // Save while the window is still up, so that a failure can be shown
+    // over it before it goes; the release at destruction writes it again.
+    std::string why;
+    if (monitor.task && !saveimage(*monitor.task, &why)) {
+        reportSaveFailure(this, why);
+        saveFailureShown = true;
     }
     QDialog::done(result);
 }

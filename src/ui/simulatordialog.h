@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
 class QAbstractButton;
 class QAction;
@@ -69,6 +70,7 @@ private:
     void openHelp();
     void exitKit();
     void runEvents();
+    static void reportSaveFailure(QWidget *owner, const std::string &why);
 
     QMenuBar *menus = nullptr;
     QHash<int, QAbstractButton *> buttons;
@@ -81,6 +83,7 @@ private:
     int splashMs;
     bool splashShown = false;
     bool closePending = false;
+    bool saveFailureShown = false;
 };
 
 // The first of `dirs` that holds Help.html, as an absolute path, or an empty

@@ -660,12 +660,27 @@ void WindowTest::failedSaveIsReported()
     QVERIFY(QDir(tmp->path()).mkpath(QStringLiteral("Tavro.mem/keep")));
     makeWindow(0);
     QString caption, text;
-    onModal([&](QWidget *box) {
-        caption = box->windowTitle();
-        text = boxText(box);
-        box->close();
+    bool windowStillUp = false;
+    int boxes = 0;
+    // Answers every box that comes up, so a second one would be counted.
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++boxes;
+            caption = box->windowTitle();
+            text = boxText(box);
+            windowStillUp = dlg && dlg->isVisible() && box->parentWidget() == dlg;
+            box->close();
+        }
     });
+    poll.start();
+    dlg->command(ID_FILE_EXIT);
     destroyWindow();
+    QTest::qWait(50);
+    poll.stop();
+    QCOMPARE(boxes, 1);
+    QVERIFY2(windowStillUp, "the box comes up over the window, before it closes");
     QCOMPARE(caption, QStringLiteral("Error - Tavro"));
     QVERIFY2(text.contains(imagePath()), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("cannot replace")), qPrintable(text));
