@@ -115,5 +115,6 @@ const char *const USAGE =
     "  0  all keys pressed, memory image saved\n"
     "  1  bad option or unknown key: nothing pressed, the image untouched\n"
     "  2  fatal error of the simulator (the image is not saved)\n"
-    "  3  a run was interrupted by --limit (the image is saved)\n"
+    "  3  a run was interrupted by --limit, or the keys by Ctrl+C or a\n"
+    "     termination signal (the image is saved)\n"
     "  4  the memory image could not be saved\n";

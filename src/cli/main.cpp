@@ -7,7 +7,9 @@
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,18 @@
 #include <vector>
 
 namespace {
+
+// Ctrl+C or a termination request interrupts a run, skips the keys still to
+// come and lets the image be saved as usual.
+std::atomic<bool> *runstop = nullptr;
+volatile std::sig_atomic_t quitting = 0;
+
+extern "C" void onquit(int)
+{
+    quitting = 1;
+    if (runstop != nullptr)
+        runstop->store(true);
+}
 
 constexpr int EXIT_BADINPUT = 1;
 constexpr int EXIT_INTERRUPTED = 3;
@@ -168,13 +182,21 @@ int main(int argc, char **argv)
     monitor.control = &control;
     console.print(monitor.display);
 
+    static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    runstop = &control.stop;
+    std::signal(SIGINT, onquit);
+    std::signal(SIGTERM, onquit);
+
     bool interrupted = false;
     for (const KeyWord &k : keys) {
+        if (quitting)
+            break;
         console.press(k);
         autosaver.afterKey(monitor);
         interrupted = interrupted || monitor.lastRun() == RUN_INTERRUPTED;
     }
     std::fflush(stdout);
+    interrupted = interrupted || quitting;
 
     if (!freetask(t))
         return EXIT_NOTSAVED; // freetask has said why on standard error

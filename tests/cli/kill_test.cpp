@@ -1,0 +1,118 @@
+// The CLI in a child process that never finishes on its own: what was typed
+// must be on disk before the process is killed, and an interrupt must end
+// it cleanly.
+
+#include "support/tmpdir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Stores 3E 77 at 3000, then an endless loop at 4000 (JMP 4000), leaves the
+// memory display and runs the loop; the last keys are never reached.
+const std::vector<std::string> ENDLESS = {
+    "ESC", "S", "CR", "CR", "3", "0", "0", "0", "CR", "3", "E", "CR", "7", "7", "CR",
+    "ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "C", "3", "CR", "0", "0", "CR", "4", "0", "CR",
+    "ESC", "G", "CR", "CR", "4", "0", "0", "0", "CR",
+    "ESC", "S", "CR", "CR", "5", "0", "0", "0", "CR", "1", "1", "CR"};
+
+class KilledCli : public ::testing::Test {
+protected:
+    void start()
+    {
+        std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
+        for (const std::string &k : ENDLESS)
+            argv.push_back(const_cast<char *>(k.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, tmp.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits until the child shows "WAIT" (the loop is running) and the image
+    // holds the stored bytes.
+    bool runningWithImageSaved()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string img = readfile(tmp.file("Tavro.mem"));
+            const std::string out = readfile(tmp.file("out.txt"));
+            if (img.size() == 0x10000 && img.substr(0x3000, 2) == "\x3E\x77" &&
+                out.find("WAIT\n") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    int waitForChild()
+    {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        child = 0;
+        return status;
+    }
+
+    void TearDown() override
+    {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            waitForChild();
+        }
+    }
+
+    FreshTmpdir tmp;
+    pid_t child = 0;
+};
+
+} // namespace
+
+TEST_F(KilledCli, WhatWasStoredSurvivesAKill)
+{
+    start();
+    ASSERT_TRUE(runningWithImageSaved());
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    const int status = waitForChild();
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::string img = readfile(tmp.file("Tavro.mem"));
+    ASSERT_EQ(img.size(), 0x10000u);
+    EXPECT_EQ(img.substr(0x3000, 2), "\x3E\x77");
+    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3)) << "the program was saved when the run began";
+}
+
+TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
+{
+    start();
+    ASSERT_TRUE(runningWithImageSaved());
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    const int status = waitForChild();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    const std::string out = readfile(tmp.file("out.txt"));
+    EXPECT_EQ(out.substr(out.size() - std::string("WAIT\nCOMAND=\n").size()), "WAIT\nCOMAND=\n")
+        << "the interrupted run ends at the prompt and no later key is pressed";
+    const std::string img = readfile(tmp.file("Tavro.mem"));
+    ASSERT_EQ(img.size(), 0x10000u);
+    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3));
+    EXPECT_EQ(img[0x5000], '\0');
+}
