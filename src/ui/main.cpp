@@ -17,6 +17,7 @@ int main(int argc, char **argv)
         return 1;
     }
     SimulatorApp app(argc, argv);
+    SimulatorDialog::closeOnQuitSignals();
     app.initInstance(SimulatorDialog::SPLASH_MS);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/dialogunits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include <atomic>
+#include <csignal>
 #include <string>
 
 namespace {
@@ -68,8 +71,30 @@ SimulatorDialog::SimulatorDialog(int splashDuration)
     initDialog();
 }
 
+std::atomic<bool> SimulatorDialog::quitRequested{false};
+std::atomic<runcontrol *> SimulatorDialog::activeRun{nullptr};
+
+namespace {
+extern "C" void onQuitSignal(int)
+{
+    SimulatorDialog::quitRequested.store(true);
+    if (runcontrol *run = SimulatorDialog::activeRun.load())
+        run->stop.store(true);
+}
+} // namespace
+
+void SimulatorDialog::closeOnQuitSignals()
+{
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<runcontrol *>::is_always_lock_free,
+                  "used from a signal handler");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, onQuitSignal);
+}
+
 SimulatorDialog::~SimulatorDialog()
 {
+    activeRun.store(nullptr);
+    quitPoll.stop();
     autosaveTimer.stop();
     autosave.reset();
     if (monitor.task) {
@@ -165,6 +190,18 @@ void SimulatorDialog::initDialog()
     autosave = std::make_unique<AutoSaver>(*monitor.task);
     connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosave->tick(monitor); });
     autosaveTimer.start(1000);
+
+    // A termination request (logout, kill, Ctrl+C in a terminal) closes the
+    // kit as File > Exit does, so the image is saved.
+    activeRun.store(&runctl);
+    connect(&quitPoll, &QTimer::timeout, this, [this] {
+        if (!quitRequested.exchange(false))
+            return;
+        if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
+            box->close();
+        reject();
+    });
+    quitPoll.start(100);
 
     // A running program hands the window its events every few milliseconds,
     // so the window repaints, moves and takes ESC while the program runs.

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,12 @@ public:
     // `splashDuration`: how long the start-up picture stays alone on the screen.
     explicit SimulatorDialog(int splashDuration = SPLASH_MS);
     ~SimulatorDialog() override;
+
+    // Makes SIGTERM, SIGINT and SIGHUP close the window as File > Exit does
+    // (interrupting a run first), so the image is saved.
+    static void closeOnQuitSignals();
+    static std::atomic<bool> quitRequested;
+    static std::atomic<runcontrol *> activeRun;
 
     // MonitorHost
     void showDisplay() override;
@@ -80,6 +87,7 @@ private:
     QElapsedTimer runClock;
     std::unique_ptr<AutoSaver> autosave;
     QTimer autosaveTimer;
+    QTimer quitPoll;
     int splashMs;
     bool splashShown = false;
     bool closePending = false;

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -732,6 +733,7 @@ void WindowTest::endlessLoopIsInterrupted_data()
     QTest::newRow("ESC button") << "button";
     QTest::newRow("ESC command") << "command";
     QTest::newRow("closing the window") << "close";
+    QTest::newRow("termination signal") << "signal";
 }
 
 void WindowTest::endlessLoopIsInterrupted()
@@ -755,9 +757,13 @@ void WindowTest::endlessLoopIsInterrupted()
             QTest::mouseClick(dlg->button(ID_KEY_ESC), Qt::LeftButton);
         else if (how == u"command")
             dlg->command(ID_KEY_ESC);
+        else if (how == u"signal")
+            std::raise(SIGTERM);
         else
             dlg->close();
     });
+    if (how == u"signal")
+        SimulatorDialog::closeOnQuitSignals();
     // Should ESC go unheard, the test still ends, and fails.
     bool rescued = false;
     QTimer::singleShot(10000, dlg, [&] {
@@ -778,8 +784,10 @@ void WindowTest::endlessLoopIsInterrupted()
     QCOMPARE(mem[0x4001], 0x00);
     QCOMPARE(mem[0x4002], 0x40);
 
-    if (how == u"close") {
-        QVERIFY(!dlg->isVisible());
+    if (how == u"signal")
+        std::signal(SIGTERM, SIG_DFL);
+    if (how == u"close" || how == u"signal") {
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 2000); // a signal is handled on the next poll
     } else {
         QVERIFY(dlg->isVisible());
         type(dlg, QStringLiteral("S"));
