@@ -4,6 +4,7 @@
 #include "core/isa_branch.h"
 #include "core/isa_transfer.h"
 #include "core/regfile.h"
+#include "core/safefile.h"
 #include "diag/diag.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int tracelevel = 1;
@@ -393,14 +393,8 @@ std::FILE *openlog(bool truncate)
     if (fd < 0) {
         refusal = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
     } else {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            refusal = std::strerror(errno);
-        else if (!S_ISREG(st.st_mode))
-            refusal = "it is not a regular file";
-        else if (st.st_uid != ::geteuid())
-            refusal = "it belongs to another user";
-        else if (truncate && ::ftruncate(fd, 0) != 0)
+        refusal = unsafefile(fd);
+        if (refusal == nullptr && truncate && ::ftruncate(fd, 0) != 0)
             refusal = std::strerror(errno);
     }
     std::FILE *f = nullptr;

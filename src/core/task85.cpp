@@ -1,6 +1,7 @@
 #include "core/task85.h"
 
 #include "core/exec.h"
+#include "core/safefile.h"
 #include "diag/diag.h"
 
 #include <cerrno>
@@ -49,15 +50,7 @@ int openimage()
                          errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
         return -1;
     }
-    struct stat st {};
-    const char *refusal = nullptr;
-    if (::fstat(fd, &st) != 0)
-        refusal = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        refusal = "it is not a regular file";
-    else if (st.st_uid != ::geteuid())
-        refusal = "it belongs to another user";
-    if (refusal != nullptr) {
+    if (const char *refusal = unsafefile(fd)) {
         std::fprintf(stderr, "Tavro: memory image %s not loaded: %s\n", mempath.c_str(), refusal);
         ::close(fd);
         return -1;
@@ -100,6 +93,18 @@ bool writeall(int fd, const std::uint8_t *data, std::size_t size)
 }
 
 } // namespace
+
+const char *unsafefile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    return nullptr;
+}
 
 std::uint8_t packflags(const task85 &t)
 {

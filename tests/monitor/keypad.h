@@ -61,13 +61,20 @@ protected:
                 m.mKey();
             else if (w == "P")
                 m.pKey();
-            else
+            else {
                 for (char c : w) {
                     ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << "bad key word " << w;
                     m.hexKey(c);
+                    keyPressed();
                 }
+                continue;
+            }
+            keyPressed();
         }
     }
+
+    // Called after every key, as a host would after each key operation.
+    virtual void keyPressed() {}
 
     // Number of texts shown so far.
     std::size_t shows() const { return host.shown.size(); }
