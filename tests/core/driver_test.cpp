@@ -326,6 +326,24 @@ TEST_F(Driver, TraceStopsAtTheLogCapWithOneExplainingLine)
     EXPECT_NE(log[7].find("op:CF rst 1"), std::string::npos);
 }
 
+TEST_F(Driver, EndlessLoopLogStopsGrowingAtTheCap)
+{
+    const std::uint64_t saved = logcap;
+    logcap = 10000;
+    poke(0x4000, {0xC3, 0x00, 0x40}); // jmp to itself
+    runcontrol control;
+    control.limit = 100000;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    logcap = saved;
+    const std::string log = logtext();
+    const auto all = lines(log);
+    EXPECT_GE(log.size(), 10000u);
+    EXPECT_LT(log.size(), 10000u + 400u) << "one line past the cap and the explaining line";
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().rfind("TRACE STOPPED", 0), 0u) << all.back();
+    EXPECT_EQ(control.executed, 100000u) << "the program runs on untraced";
+}
+
 using DriverDeathTest = Driver;
 
 TEST_F(DriverDeathTest, FatalErrorDuringARunReachesTheLog)
