@@ -117,4 +117,6 @@ const char *const USAGE =
     "  2  fatal error of the simulator (the image is not saved)\n"
     "  3  a run was interrupted by --limit, or the keys by Ctrl+C or a\n"
     "     termination signal (the image is saved)\n"
-    "  4  the memory image could not be saved\n";
+    "  4  the memory image could not be saved\n"
+    "  5  standard output could not be written (the keys were pressed and the\n"
+    "     image saved)\n";

@@ -33,6 +33,7 @@ extern "C" void onquit(int)
 constexpr int EXIT_BADINPUT = 1;
 constexpr int EXIT_INTERRUPTED = 3;
 constexpr int EXIT_NOTSAVED = 4;
+constexpr int EXIT_NOOUTPUT = 5;
 
 // The monitor's host: the display is a line of standard output, the CTL box
 // a flag.
@@ -138,13 +139,16 @@ int main(int argc, char **argv)
         const std::string where = "argument " + std::to_string(i);
         if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
-            return 0;
+            return std::fflush(stdout) == 0 ? 0 : EXIT_NOOUTPUT;
         }
         if (arg == "--limit" || arg.rfind("--limit=", 0) == 0) {
             const char *value = nullptr;
+            std::string valueAt = where;
             if (arg == "--limit") {
-                if (i + 1 < argc)
+                if (i + 1 < argc) {
                     value = argv[++i];
+                    valueAt = "argument " + std::to_string(i);
+                }
             } else {
                 value = argv[i] + std::strlen("--limit=");
             }
@@ -152,8 +156,8 @@ int main(int argc, char **argv)
                 return badinput("option \"--limit\" (" + where + ") needs a number");
             limit = count(value);
             if (limit == 0)
-                return badinput("option \"--limit\" (" + where + ") needs a whole number from 1 up, not \"" +
-                                value + "\"");
+                return badinput("option \"--limit\" needs a whole number from 1 up, not \"" +
+                                std::string(value) + "\" (" + valueAt + ")");
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-')
@@ -186,6 +190,9 @@ int main(int argc, char **argv)
     runstop = &control.stop;
     std::signal(SIGINT, onquit);
     std::signal(SIGTERM, onquit);
+    // A reader that goes away (tavro-cli ... | head) must not kill the kit
+    // before the image is saved: the failed writes are reported instead.
+    std::signal(SIGPIPE, SIG_IGN);
 
     bool interrupted = false;
     for (const KeyWord &k : keys) {
@@ -195,10 +202,16 @@ int main(int argc, char **argv)
         autosaver.afterKey(monitor);
         interrupted = interrupted || monitor.lastRun() == RUN_INTERRUPTED;
     }
-    std::fflush(stdout);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int outputError = errno;
     interrupted = interrupted || quitting;
 
     if (!freetask(t))
         return EXIT_NOTSAVED; // freetask has said why on standard error
+    if (!written) {
+        std::fprintf(stderr, "tavro-cli: the display texts could not all be written to standard output: %s\n",
+                     std::strerror(outputError));
+        return EXIT_NOOUTPUT;
+    }
     return interrupted ? EXIT_INTERRUPTED : 0;
 }

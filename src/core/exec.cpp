@@ -492,8 +492,13 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             std::uint64_t slice = runcontrol::SLICE;
             if (limit != 0 && limit - executed < slice)
                 slice = limit - executed;
-            if (slice == 0)
-                break; // the budget is spent
+            if (slice == 0) {
+                // The budget is spent; a program that has just arrived at
+                // the return-to-monitor entry has still returned.
+                if (t.PC != RETURNENTRY)
+                    break;
+                slice = 1;
+            }
             std::uint64_t i = 0;
             for (; i < slice; ++i) {
                 if (traced)
@@ -515,7 +520,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             if (control != nullptr) {
                 if (control->onslice)
                     control->onslice();
-                if (control->stop.load(std::memory_order_relaxed))
+                if (control->stop.load(std::memory_order_relaxed) && t.PC != RETURNENTRY)
                     break;
             }
         }

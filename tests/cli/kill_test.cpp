@@ -1,6 +1,5 @@
-// The CLI in a child process that never finishes on its own: what was typed
-// must be on disk before the process is killed, and an interrupt must end
-// it cleanly.
+// The CLI in a child process that is killed, interrupted, or whose reader
+// goes away: what was typed must reach the image all the same.
 
 #include "support/tmpdir.h"
 
@@ -115,4 +114,32 @@ TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
     ASSERT_EQ(img.size(), 0x10000u);
     EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3));
     EXPECT_EQ(img[0x5000], '\0');
+}
+
+// Stores 11 22 at 5000; the reader of the output is gone before the first line.
+TEST(ClosedOutput, KeysArePressedTheImageSavedAndTheFailureReported)
+{
+    FreshTmpdir tmp;
+    const char *keys[] = {TAVRO_CLI, "ESC", "S", "CR", "CR", "5", "0", "0", "0", "CR",
+                          "1",       "1",   "CR", "2", "2", "CR", "ESC", nullptr};
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]); // nobody will ever read
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, tmp.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, const_cast<char **>(keys), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_NE(readfile(tmp.file("err.txt")).find("standard output"), std::string::npos);
+    const std::string img = readfile(tmp.file("Tavro.mem"));
+    ASSERT_EQ(img.size(), 0x10000u);
+    EXPECT_EQ(img.substr(0x5000, 2), "\x11\x22");
 }

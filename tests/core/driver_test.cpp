@@ -271,6 +271,23 @@ TEST_F(Driver, InstructionBudgetInterruptsTheRunExactly)
     EXPECT_EQ(logstream, stderr);
 }
 
+TEST_F(Driver, BudgetEndingAtTheReturnEntryStillReturns)
+{
+    // Two NOPs lead to the entry: a budget of two has executed all the
+    // program does, and the program has returned.
+    t->PC = RETURNENTRY - 2;
+    runcontrol control;
+    control.limit = 2;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_RETURNED);
+    EXPECT_EQ(control.executed, 2u);
+    EXPECT_EQ(countlines(logtext()), 3) << "the entry is traced as on any return";
+
+    t->PC = RETURNENTRY - 2;
+    control.limit = 1;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_EQ(t->PC, RETURNENTRY - 1);
+}
+
 TEST_F(Driver, BudgetLargerThanTheProgramKeepsItsResult)
 {
     poke(0x4000, {0x00, 0x00, 0xCF});
