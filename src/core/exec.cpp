@@ -17,11 +17,6 @@
 int tracelevel = 1;
 int traceflag = 1;
 
-#ifndef TAVRO_LOG_CAP
-#define TAVRO_LOG_CAP (128u << 20)
-#endif
-std::uint64_t logcap = TAVRO_LOG_CAP;
-
 // ---------------------------------------------------------------------------
 // NOP and SIM, the two emulated instructions of the driver's own table part.
 
@@ -421,6 +416,8 @@ void beginlog(bool truncate)
 {
     std::FILE *f = openlog(truncate);
     logstream = f != nullptr ? f : stderr;
+    logbytes = 0;
+    logfull = false;
 }
 
 void endlog()
@@ -428,6 +425,8 @@ void endlog()
     if (logstream != stderr)
         std::fclose(logstream);
     logstream = stderr;
+    logbytes = 0;
+    logfull = false;
 }
 
 inline bool tracing() { return tracelevel != 0 || traceflag != 0; }
@@ -454,25 +453,12 @@ inline bool serveentry(task85 &t, DisplayServices &ds)
 
 inline void dispatch(task85 &t) { t.ophandlers[t.memory[t.PC]](t); }
 
-// Writes trace lines until one run has written `logcap` bytes of them; then
-// one line says why tracing stopped, and the rest of the run is untraced.
-struct tracebudget {
-    std::uint64_t written = 0;
-    bool capped = false;
-
-    void trace(const task85 &t)
-    {
-        if (capped)
-            return;
-        written += tracetask(t);
-        if (written >= logcap) {
-            capped = true;
-            warnf("TRACE STOPPED: this run has written %llu bytes of trace lines, the limit of "
-                  "the log; the program goes on without tracing",
-                  static_cast<unsigned long long>(written));
-        }
-    }
-};
+// Writes a trace line unless the run has filled its log.
+inline void trace(const task85 &t)
+{
+    if (!logfull)
+        countlog(tracetask(t));
+}
 
 } // namespace
 
@@ -480,7 +466,6 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
 {
     beginlog(true);
     const bool traced = tracing();
-    tracebudget budget;
     std::uint64_t executed = 0;
     int result = RUN_INTERRUPTED;
 
@@ -502,7 +487,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             std::uint64_t i = 0;
             for (; i < slice; ++i) {
                 if (traced)
-                    budget.trace(t);
+                    trace(t);
                 if (serveentry(t, ds)) {
                     result = RUN_RETURNED;
                     break;

@@ -36,10 +36,6 @@ inline constexpr std::uint8_t RETOPCODE = 0xC9;
 extern int tracelevel;
 extern int traceflag;
 
-// The most trace bytes one run writes to the log before tracing stops for
-// the rest of that run (a runaway program must not fill the disk).
-extern std::uint64_t logcap;
-
 // Results of the drivers.
 inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
 inline constexpr int RUN_STOPPED = 1;     // reached the stop opcode

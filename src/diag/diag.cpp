@@ -8,25 +8,52 @@
 std::FILE *logstream = stderr;
 void *(*diagalloc)(std::size_t) = std::malloc;
 
-void vmessage(std::FILE *stream, const char *format, std::va_list args)
+#ifndef TAVRO_LOG_CAP
+#define TAVRO_LOG_CAP (128u << 20)
+#endif
+std::uint64_t logcap = TAVRO_LOG_CAP;
+std::uint64_t logbytes = 0;
+bool logfull = false;
+
+std::size_t vmessage(std::FILE *stream, const char *format, std::va_list args)
 {
     // errno belongs to whatever failed before the call; keep it before
     // flushing standard output can change it.
     const int saved = errno;
     std::fflush(stdout);
-    std::vfprintf(stream, format, args);
+    const int filled = std::vfprintf(stream, format, args);
+    std::size_t written = filled > 0 ? static_cast<std::size_t>(filled) : 0;
     const std::size_t len = std::strlen(format);
-    if (len > 0 && format[len - 1] == ':')
-        std::fputs(std::strerror(saved), stream);
+    if (len > 0 && format[len - 1] == ':') {
+        const char *text = std::strerror(saved);
+        std::fputs(text, stream);
+        written += std::strlen(text);
+    }
     std::fputc('\n', stream);
+    return written + 1;
+}
+
+void countlog(std::size_t n)
+{
+    logbytes += n;
+    if (logfull || logbytes < logcap)
+        return;
+    logfull = true;
+    std::fprintf(logstream,
+                 "TRACE STOPPED: this run has written %llu bytes to the log, its limit; the program goes on "
+                 "without trace lines or warnings\n",
+                 static_cast<unsigned long long>(logbytes));
 }
 
 void warnf(const char *format, ...)
 {
+    if (logfull)
+        return;
     std::va_list args;
     va_start(args, format);
-    vmessage(logstream, format, args);
+    const std::size_t n = vmessage(logstream, format, args);
     va_end(args);
+    countlog(n);
 }
 
 void fatalf(const char *format, ...)

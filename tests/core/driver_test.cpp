@@ -361,6 +361,32 @@ TEST_F(Driver, EndlessLoopLogStopsGrowingAtTheCap)
     EXPECT_EQ(control.executed, 100000u) << "the program runs on untraced";
 }
 
+TEST_F(Driver, WarningsInAnEndlessLoopCountTowardsTheCap)
+{
+    // SIM warns on every pass: with or without trace lines, the log stops.
+    const std::uint64_t saved = logcap;
+    for (int switches : {1, 0}) {
+        SCOPED_TRACE(switches);
+        TraceSwitches sw(switches, switches);
+        logcap = 10000;
+        poke(0x4000, {0x30, 0xC3, 0x00, 0x40}); // sim; jmp 4000
+        t->PC = 0x4000;
+        runcontrol control;
+        control.limit = 200000;
+        EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+        const std::string log = logtext();
+        EXPECT_LT(log.size(), 10000u + 400u);
+        EXPECT_EQ(lines(log).back().rfind("TRACE STOPPED", 0), 0u);
+        EXPECT_EQ(control.executed, 200000u);
+    }
+    logcap = saved;
+
+    // Once the run has closed the log, warnings reach standard error again.
+    testing::internal::CaptureStderr();
+    warnf("SIM not emulated");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SIM not emulated\n");
+}
+
 using DriverDeathTest = Driver;
 
 TEST_F(DriverDeathTest, FatalErrorDuringARunReachesTheLog)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // Runs `write` with logstream pointed at a temporary file; returns what it wrote.
@@ -65,21 +67,28 @@ TEST(MessageLine, WarningsOutsideARunGoToStandardError)
 
 TEST(MessageLine, StandardOutputIsFlushedFirst)
 {
-    // Whatever the program printed before the warning reaches the shared
-    // terminal (here: a shared file) before the warning does.
+    // Standard output and the log are two buffered streams on one file, as
+    // on a terminal: what the program printed before the warning must come
+    // out before it, though the log's buffer is emptied first here.
     FreshTmpdir tmp;
     const std::string path = tmp.file("both.txt");
-    std::FILE *shared = std::fopen(path.c_str(), "w");
-    ASSERT_NE(shared, nullptr);
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::FILE *out = ::fdopen(::dup(::fileno(file)), "w");
+    std::FILE *log = ::fdopen(::dup(::fileno(file)), "w");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(log, nullptr);
     std::FILE *savedOut = stdout;
     std::FILE *savedLog = logstream;
-    stdout = shared; // glibc lets the standard streams be reassigned
-    logstream = shared;
+    stdout = out; // glibc lets the standard streams be reassigned
+    logstream = log;
     std::fputs("before ", stdout);
     warnf("after");
     stdout = savedOut;
     logstream = savedLog;
-    std::fclose(shared);
+    std::fclose(log);
+    std::fclose(out);
+    std::fclose(file);
     EXPECT_EQ(readfile(path), "before after\n");
 }
 
