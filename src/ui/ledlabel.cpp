@@ -20,16 +20,16 @@ quint32 colorToRef(const QColor &colour)
            static_cast<quint32>(colour.blue()) << 16;
 }
 
-QFont fontFromSpec(const FontSpec &spec)
+QFont fontFromSpec(const FontSpec &desc)
 {
-    QFont f(spec.faceName);
-    f.setWeight(QFont::Weight(spec.weight));
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setStrikeOut(spec.strikeOut);
-    if (spec.height < 0) {
-        f.setPixelSize(-spec.height);
-    } else if (spec.height > 0) {
+    QFont f(desc.faceName);
+    f.setWeight(QFont::Weight(desc.weight));
+    f.setItalic(desc.italic);
+    f.setUnderline(desc.underline);
+    f.setStrikeOut(desc.strikeOut);
+    if (desc.height < 0) {
+        f.setPixelSize(-desc.height);
+    } else if (desc.height > 0) {
         // The pixel size of a font is its character height; find the one
         // whose cell comes closest to the height asked for without
         // exceeding it.
@@ -37,13 +37,13 @@ QFont fontFromSpec(const FontSpec &spec)
             f.setPixelSize(px);
             return QFontMetrics(f).height();
         };
-        int px = spec.height;
+        int px = desc.height;
         const int first = cell(px);
         if (first > 0)
-            px = std::max(1, spec.height * px / first);
-        while (px > 1 && cell(px) > spec.height)
+            px = std::max(1, desc.height * px / first);
+        while (px > 1 && cell(px) > desc.height)
             --px;
-        while (cell(px + 1) <= spec.height)
+        while (cell(px + 1) <= desc.height)
             ++px;
         f.setPixelSize(px);
     } else {

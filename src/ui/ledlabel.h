@@ -53,6 +53,6 @@ private:
     void redraw();
 };
 
-// The font described by `spec`; a positive height is matched against the
+// The font described by `desc`; a positive height is matched against the
 // character cell (ascent plus descent).
-QFont fontFromSpec(const FontSpec &spec);
+QFont fontFromSpec(const FontSpec &desc);
