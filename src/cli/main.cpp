@@ -128,6 +128,12 @@ bool readall(std::FILE *in, std::string &text)
 
 int main(int argc, char **argv)
 {
+    // One display text a line, each out as soon as it is shown, so a reader
+    // follows the kit live (a program may run for a long time).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A reader that goes away (tavro-cli ... | head) must not kill the kit
+    // before the image is saved: the failed writes are reported instead.
+    std::signal(SIGPIPE, SIG_IGN);
     // Everything is read and checked before the first key is pressed, so bad
     // input changes nothing.
     std::uint64_t limit = 0;
@@ -190,9 +196,6 @@ int main(int argc, char **argv)
     runstop = &control.stop;
     std::signal(SIGINT, onquit);
     std::signal(SIGTERM, onquit);
-    // A reader that goes away (tavro-cli ... | head) must not kill the kit
-    // before the image is saved: the failed writes are reported instead.
-    std::signal(SIGPIPE, SIG_IGN);
 
     bool interrupted = false;
     for (const KeyWord &k : keys) {

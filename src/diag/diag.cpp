@@ -39,6 +39,7 @@ void countlog(std::size_t n)
     if (logfull || logbytes < logcap)
         return;
     logfull = true;
+    std::fflush(stdout);
     std::fprintf(logstream,
                  "TRACE STOPPED: this run has written %llu bytes to the log, its limit; the program goes on "
                  "without trace lines or warnings\n",
