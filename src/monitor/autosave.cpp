@@ -24,24 +24,19 @@ bool AutoSaver::save()
     return true;
 }
 
-bool AutoSaver::saveIfChanged() { return !changed() || save(); }
-
-void AutoSaver::afterKey(const KeypadMonitor &m)
+// Memory has changed and nothing runs, and no failed save is too recent to
+// try again (a full disk must not cost a write and a message on every key).
+bool AutoSaver::mayWrite(const KeypadMonitor &m) const
 {
     if (m.running() || !changed())
-        return;
-    // A failed save is retried no sooner than a full interval later, so a
-    // full disk does not cost a write (and a message) on every key.
-    if (!error.empty() && now() - lastAttempt < ENTRY_INTERVAL)
-        return;
-    if (m.state != MemData) {
-        // Memory changes only by stores at the memory display, block moves
-        // and fills, runs and single steps: here one of them has completed.
-        save();
-        return;
-    }
-    // Byte entry goes on: save once the oldest unsaved byte is a few
-    // seconds old, not on every store.
+        return false;
+    return error.empty() || now() - lastAttempt >= ENTRY_INTERVAL;
+}
+
+// Byte entry goes on: save once the oldest unsaved byte is a few seconds
+// old, not on every store.
+void AutoSaver::entryGoesOn()
+{
     if (!pendingEntry) {
         pendingEntry = true;
         firstUnsaved = now();
@@ -50,17 +45,21 @@ void AutoSaver::afterKey(const KeypadMonitor &m)
     }
 }
 
+void AutoSaver::afterKey(const KeypadMonitor &m)
+{
+    if (!mayWrite(m))
+        return;
+    // Memory changes only by stores at the memory display, block moves and
+    // fills, runs and single steps: outside the memory display one of them
+    // has completed.
+    if (m.state != MemData)
+        save();
+    else
+        entryGoesOn();
+}
+
 void AutoSaver::tick(const KeypadMonitor &m)
 {
-    if (m.running() || !changed())
-        return;
-    const auto at = now();
-    if (!error.empty() && at - lastAttempt < ENTRY_INTERVAL)
-        return;
-    if (!pendingEntry) {
-        pendingEntry = true;
-        firstUnsaved = at;
-    } else if (at - firstUnsaved >= ENTRY_INTERVAL) {
-        save();
-    }
+    if (mayWrite(m))
+        entryGoesOn();
 }

@@ -30,9 +30,6 @@ public:
     void afterKey(const KeypadMonitor &m);
     // Periodically (about once a second) from the host's timer.
     void tick(const KeypadMonitor &m);
-    // Writes the image now if memory changed since the last save.
-    bool saveIfChanged();
-
     int saves() const { return saveCount; }
     const std::string &lastError() const { return error; }
 
@@ -41,11 +38,12 @@ public:
 
 private:
     bool changed() const;
+    bool mayWrite(const KeypadMonitor &m) const;
+    void entryGoesOn();
     bool save();
 
     const task85 &task;
     std::unique_ptr<std::uint8_t[]> saved; // memory as last written
-    std::int32_t lastState = -1;
     bool pendingEntry = false;
     clock::time_point firstUnsaved{};
     clock::time_point lastAttempt{};
