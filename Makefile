@@ -8,7 +8,7 @@ WERROR    := $(if $(CI),ON,OFF)
 
 CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
 
-.PHONY: run test test-sanitize bench deps build clean
+.PHONY: run test test-sanitize bench deps build clean format format-check
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,15 @@ bench: deps
 	@$(CONFIGURE) -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DTAVRO_UI=OFF >/dev/null
 	@cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The C++ sources in the house style (.clang-format); format-check fails on any difference.
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+
+format:
+	@clang-format -i $(SOURCES)
+
+format-check:
+	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD)

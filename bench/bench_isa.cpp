@@ -60,7 +60,7 @@ const std::vector<std::uint8_t> mixed = {
     0xB1,             // 4013 ORA C
     0xC2, 0x09, 0x40, // 4014 JNZ 4009
     0xCF,             // 4017 RST 1
-    0, 0, 0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0, 0, 0, 0, 0,
     0xC5, // 4020 PUSH B
     0xE5, // 4021 PUSH H
     0xAE, // 4022 XRA M
@@ -273,8 +273,8 @@ struct figures {
 };
 std::map<std::string, figures> results;
 
-void report(benchmark::State &state, const std::string &key, const char *unit, double count,
-            double simsec, const std::vector<std::pair<std::string, double>> &refsecs)
+void report(benchmark::State &state, const std::string &key, const char *unit, double count, double simsec,
+            const std::vector<std::pair<std::string, double>> &refsecs)
 {
     figures f;
     f.rate = count / simsec;
@@ -421,8 +421,8 @@ void summary()
             if (name != g.against)
                 continue;
             const double ratio = it->second.rate / refrate;
-            std::printf("  %-17s %7.1f M/s   %-28s %7.1f M/s   ratio %.2f", g.key,
-                        it->second.rate / 1e6, name.c_str(), refrate / 1e6, ratio);
+            std::printf("  %-17s %7.1f M/s   %-28s %7.1f M/s   ratio %.2f", g.key, it->second.rate / 1e6,
+                        name.c_str(), refrate / 1e6, ratio);
             if (g.least > 0)
                 std::printf("   goal >= %.2f %s", g.least, ratio >= g.least ? "met" : "NOT MET");
             std::printf("\n");

@@ -45,8 +45,8 @@ bool keyword(const std::string &word, KeyWord &out)
     return false;
 }
 
-bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
-               std::vector<KeyWord> &out, std::string &error)
+bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<KeyWord> &out,
+               std::string &error)
 {
     int line = 1;
     std::size_t lineStart = 0;
@@ -83,40 +83,39 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
     return true;
 }
 
-const char *const USAGE =
-    "Usage: tavro-cli [--limit N] [KEY...]\n"
-    "\n"
-    "Presses the keys of the Tavro 8085 trainer kit and prints every text its\n"
-    "display shows, one per line, starting with the text at start (\"TAVRO\").\n"
-    "The keys come from the arguments or, when there are none, from standard\n"
-    "input: words separated by white space, in upper or lower case; '#' starts a\n"
-    "comment to the end of the line.\n"
-    "\n"
-    "The memory image Tavro.mem in the temporary directory ($TMPDIR, else /tmp)\n"
-    "is loaded at start and written back when the keys are done; a run or single\n"
-    "step writes its trace to TavroLog.txt in the same directory.\n"
-    "\n"
-    "Keys:\n"
-    "  0-9 A-F   the hexadecimal keys (C at \"COMAND=\" opens COMPARE?)\n"
-    "  S G M P   the command and option keys\n"
-    "  CR        CR (Enter)\n"
-    "  ESC       ESC, back to \"COMAND=\"\n"
-    "  PREV      the previous-address key (Ctrl+Enter in the window)\n"
-    "  CTL       toggles the CTL box, as a click on it does\n"
-    "  SHF       toggles the SHF box (it has no effect)\n"
-    "  REGS      prints the six lines of the registers box\n"
-    "\n"
-    "Options:\n"
-    "  --limit N  interrupt a run (GO) after N instructions; the kit then shows\n"
-    "             \"COMAND=\" and the keys go on\n"
-    "  --help     prints this text\n"
-    "\n"
-    "Exit status:\n"
-    "  0  all keys pressed, memory image saved\n"
-    "  1  bad option or unknown key: nothing pressed, the image untouched\n"
-    "  2  fatal error of the simulator (the image is not saved)\n"
-    "  3  a run was interrupted by --limit, or the keys by Ctrl+C or a\n"
-    "     termination signal (the image is saved)\n"
-    "  4  the memory image could not be saved\n"
-    "  5  standard output could not be written (the keys were pressed and the\n"
-    "     image saved)\n";
+const char *const USAGE = "Usage: tavro-cli [--limit N] [KEY...]\n"
+                          "\n"
+                          "Presses the keys of the Tavro 8085 trainer kit and prints every text its\n"
+                          "display shows, one per line, starting with the text at start (\"TAVRO\").\n"
+                          "The keys come from the arguments or, when there are none, from standard\n"
+                          "input: words separated by white space, in upper or lower case; '#' starts a\n"
+                          "comment to the end of the line.\n"
+                          "\n"
+                          "The memory image Tavro.mem in the temporary directory ($TMPDIR, else /tmp)\n"
+                          "is loaded at start and written back when the keys are done; a run or single\n"
+                          "step writes its trace to TavroLog.txt in the same directory.\n"
+                          "\n"
+                          "Keys:\n"
+                          "  0-9 A-F   the hexadecimal keys (C at \"COMAND=\" opens COMPARE?)\n"
+                          "  S G M P   the command and option keys\n"
+                          "  CR        CR (Enter)\n"
+                          "  ESC       ESC, back to \"COMAND=\"\n"
+                          "  PREV      the previous-address key (Ctrl+Enter in the window)\n"
+                          "  CTL       toggles the CTL box, as a click on it does\n"
+                          "  SHF       toggles the SHF box (it has no effect)\n"
+                          "  REGS      prints the six lines of the registers box\n"
+                          "\n"
+                          "Options:\n"
+                          "  --limit N  interrupt a run (GO) after N instructions; the kit then shows\n"
+                          "             \"COMAND=\" and the keys go on\n"
+                          "  --help     prints this text\n"
+                          "\n"
+                          "Exit status:\n"
+                          "  0  all keys pressed, memory image saved\n"
+                          "  1  bad option or unknown key: nothing pressed, the image untouched\n"
+                          "  2  fatal error of the simulator (the image is not saved)\n"
+                          "  3  a run was interrupted by --limit, or the keys by Ctrl+C or a\n"
+                          "     termination signal (the image is saved)\n"
+                          "  4  the memory image could not be saved\n"
+                          "  5  standard output could not be written (the keys were pressed and the\n"
+                          "     image saved)\n";

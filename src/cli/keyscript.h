@@ -9,7 +9,7 @@
 #include <vector>
 
 enum class KeyName {
-    Hex,  // 0-9, A-F; `code` is the character code of the upper-case digit
+    Hex, // 0-9, A-F; `code` is the character code of the upper-case digit
     S,
     G,
     M,
@@ -33,8 +33,8 @@ bool keyword(const std::string &word, KeyWord &out);
 // Splits `text` into key words and appends them to `out`. On an unknown word
 // returns false with `error` naming the word and where it stands: `origin`
 // followed by ", line L, column C" (or ", column C" for one-line text).
-bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
-               std::vector<KeyWord> &out, std::string &error);
+bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<KeyWord> &out,
+               std::string &error);
 
 // The usage text of --help.
 extern const char *const USAGE;

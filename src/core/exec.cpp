@@ -44,70 +44,70 @@ void doUNEMULATED(task85 &t)
 // The opcode table: handler and mnemonic text of every opcode.
 
 const std::array<opcoderow, 256> opcodes = {{
-    {hNOP, "nop"}, // 00
-    {hLXI<pBC>, "lxi B"}, // 01
-    {hSTAX<pBC>, "stax B"}, // 02
-    {hINX<pBC>, "inx B"}, // 03
-    {hINR<rB>, "inr B"}, // 04
-    {hDCR<rB>, "dcr B"}, // 05
-    {hMVI<rB>, "mvi B"}, // 06
-    {hRLC, "rlc"}, // 07
+    {hNOP, "nop"},             // 00
+    {hLXI<pBC>, "lxi B"},      // 01
+    {hSTAX<pBC>, "stax B"},    // 02
+    {hINX<pBC>, "inx B"},      // 03
+    {hINR<rB>, "inr B"},       // 04
+    {hDCR<rB>, "dcr B"},       // 05
+    {hMVI<rB>, "mvi B"},       // 06
+    {hRLC, "rlc"},             // 07
     {doUNEMULATED, "INVALID"}, // 08
-    {hDAD<pBC>, "dad B"}, // 09
-    {hLDAX<pBC>, "ldax B"}, // 0A
-    {hDCX<pBC>, "dcx B"}, // 0B
-    {hINR<rC>, "inr C"}, // 0C
-    {hDCR<rC>, "dcr C"}, // 0D
-    {hMVI<rC>, "mvi C"}, // 0E
-    {hRRC, "rrc"}, // 0F
+    {hDAD<pBC>, "dad B"},      // 09
+    {hLDAX<pBC>, "ldax B"},    // 0A
+    {hDCX<pBC>, "dcx B"},      // 0B
+    {hINR<rC>, "inr C"},       // 0C
+    {hDCR<rC>, "dcr C"},       // 0D
+    {hMVI<rC>, "mvi C"},       // 0E
+    {hRRC, "rrc"},             // 0F
     {doUNEMULATED, "INVALID"}, // 10
-    {hLXI<pDE>, "lxi D"}, // 11
-    {hSTAX<pDE>, "stax D"}, // 12
-    {hINX<pDE>, "inx D"}, // 13
-    {hINR<rD>, "inr D"}, // 14
-    {hDCR<rD>, "dcr D"}, // 15
-    {hMVI<rD>, "mvi D"}, // 16
-    {hRAL, "ral"}, // 17
+    {hLXI<pDE>, "lxi D"},      // 11
+    {hSTAX<pDE>, "stax D"},    // 12
+    {hINX<pDE>, "inx D"},      // 13
+    {hINR<rD>, "inr D"},       // 14
+    {hDCR<rD>, "dcr D"},       // 15
+    {hMVI<rD>, "mvi D"},       // 16
+    {hRAL, "ral"},             // 17
     {doUNEMULATED, "INVALID"}, // 18
-    {hDAD<pDE>, "dad D"}, // 19
-    {hLDAX<pDE>, "ldax D"}, // 1A
-    {hDCX<pDE>, "dcx D"}, // 1B
-    {hINR<rE>, "inr E"}, // 1C
-    {hDCR<rE>, "dcr E"}, // 1D
-    {hMVI<rE>, "mvi E"}, // 1E
-    {hRAR, "rar"}, // 1F
-    {doUNEMULATED, "rim"}, // 20
-    {hLXI<pHL>, "lxi H"}, // 21
-    {hSHLD, "shld"}, // 22
-    {hINX<pHL>, "inx H"}, // 23
-    {hINR<rH>, "inr H"}, // 24
-    {hDCR<rH>, "dcr H"}, // 25
-    {hMVI<rH>, "mvi H"}, // 26
-    {hDAA, "daa"}, // 27
+    {hDAD<pDE>, "dad D"},      // 19
+    {hLDAX<pDE>, "ldax D"},    // 1A
+    {hDCX<pDE>, "dcx D"},      // 1B
+    {hINR<rE>, "inr E"},       // 1C
+    {hDCR<rE>, "dcr E"},       // 1D
+    {hMVI<rE>, "mvi E"},       // 1E
+    {hRAR, "rar"},             // 1F
+    {doUNEMULATED, "rim"},     // 20
+    {hLXI<pHL>, "lxi H"},      // 21
+    {hSHLD, "shld"},           // 22
+    {hINX<pHL>, "inx H"},      // 23
+    {hINR<rH>, "inr H"},       // 24
+    {hDCR<rH>, "dcr H"},       // 25
+    {hMVI<rH>, "mvi H"},       // 26
+    {hDAA, "daa"},             // 27
     {doUNEMULATED, "INVALID"}, // 28
-    {hDAD<pHL>, "dad H"}, // 29
-    {hLHLD, "lhld"}, // 2A
-    {hDCX<pHL>, "dcx H"}, // 2B
-    {hINR<rL>, "inr L"}, // 2C
-    {hDCR<rL>, "dcr L"}, // 2D
-    {hMVI<rL>, "mvi L"}, // 2E
-    {hCMA, "cma"}, // 2F
-    {hSIM, "sim"}, // 30
-    {hLXI<pSP>, "lxi SP"}, // 31
-    {hSTA, "sta"}, // 32
-    {hINX<pSP>, "inx SP"}, // 33
-    {hINR<rM>, "inr M"}, // 34
-    {hDCR<rM>, "dcr M"}, // 35
-    {hMVI<rM>, "mvi M"}, // 36
-    {hSTC, "stc"}, // 37
-    {doUNEMULATED, "??"}, // 38
-    {hDADSP, "dad SP"}, // 39
-    {hLDA, "lda"}, // 3A
-    {hDCX<pSP>, "dcx SP"}, // 3B
-    {hINR<rA>, "inr A"}, // 3C
-    {hDCR<rA>, "dcr A"}, // 3D
-    {hMVI<rA>, "mvi A"}, // 3E
-    {hCMC, "cmc"}, // 3F
+    {hDAD<pHL>, "dad H"},      // 29
+    {hLHLD, "lhld"},           // 2A
+    {hDCX<pHL>, "dcx H"},      // 2B
+    {hINR<rL>, "inr L"},       // 2C
+    {hDCR<rL>, "dcr L"},       // 2D
+    {hMVI<rL>, "mvi L"},       // 2E
+    {hCMA, "cma"},             // 2F
+    {hSIM, "sim"},             // 30
+    {hLXI<pSP>, "lxi SP"},     // 31
+    {hSTA, "sta"},             // 32
+    {hINX<pSP>, "inx SP"},     // 33
+    {hINR<rM>, "inr M"},       // 34
+    {hDCR<rM>, "dcr M"},       // 35
+    {hMVI<rM>, "mvi M"},       // 36
+    {hSTC, "stc"},             // 37
+    {doUNEMULATED, "??"},      // 38
+    {hDADSP, "dad SP"},        // 39
+    {hLDA, "lda"},             // 3A
+    {hDCX<pSP>, "dcx SP"},     // 3B
+    {hINR<rA>, "inr A"},       // 3C
+    {hDCR<rA>, "dcr A"},       // 3D
+    {hMVI<rA>, "mvi A"},       // 3E
+    {hCMC, "cmc"},             // 3F
     {hMOV<rB, rB>, "mov B,B"}, // 40
     {hMOV<rB, rC>, "mov B,C"}, // 41
     {hMOV<rB, rD>, "mov B,D"}, // 42
@@ -162,7 +162,7 @@ const std::array<opcoderow, 256> opcodes = {{
     {hMOV<rM, rE>, "mov M,E"}, // 73
     {hMOV<rM, rH>, "mov M,H"}, // 74
     {hMOV<rM, rL>, "mov M,L"}, // 75
-    {doUNEMULATED, "HLT"}, // 76
+    {doUNEMULATED, "HLT"},     // 76
     {hMOV<rM, rA>, "mov M,A"}, // 77
     {hMOV<rA, rB>, "mov A,B"}, // 78
     {hMOV<rA, rC>, "mov A,C"}, // 79
@@ -172,134 +172,134 @@ const std::array<opcoderow, 256> opcodes = {{
     {hMOV<rA, rL>, "mov A,L"}, // 7D
     {hMOV<rA, rM>, "mov A,M"}, // 7E
     {hMOV<rA, rA>, "mov A,A"}, // 7F
-    {hADD<rB>, "add B"}, // 80
-    {hADD<rC>, "add C"}, // 81
-    {hADD<rD>, "add D"}, // 82
-    {hADD<rE>, "add E"}, // 83
-    {hADD<rH>, "add H"}, // 84
-    {hADD<rL>, "add L"}, // 85
-    {hADD<rM>, "add M"}, // 86
-    {hADD<rA>, "add A"}, // 87
-    {hADC<rB>, "adc B"}, // 88
-    {hADC<rC>, "adc C"}, // 89
-    {hADC<rD>, "adc D"}, // 8A
-    {hADC<rE>, "adc E"}, // 8B
-    {hADC<rH>, "adc H"}, // 8C
-    {hADC<rL>, "adc L"}, // 8D
-    {hADC<rM>, "adc M"}, // 8E
-    {hADC<rA>, "adc A"}, // 8F
-    {hSUB<rB>, "sub B"}, // 90
-    {hSUB<rC>, "sub C"}, // 91
-    {hSUB<rD>, "sub D"}, // 92
-    {hSUB<rE>, "sub E"}, // 93
-    {hSUB<rH>, "sub H"}, // 94
-    {hSUB<rL>, "sub L"}, // 95
-    {hSUB<rM>, "sub M"}, // 96
-    {hSUB<rA>, "sub A"}, // 97
-    {hSBB<rB>, "sbb B"}, // 98
-    {hSBB<rC>, "sbb C"}, // 99
-    {hSBB<rD>, "sbb D"}, // 9A
-    {hSBB<rE>, "sbb E"}, // 9B
-    {hSBB<rH>, "sbb H"}, // 9C
-    {hSBB<rL>, "sbb L"}, // 9D
-    {hSBB<rM>, "sbb M"}, // 9E
-    {hSBB<rA>, "sbb A"}, // 9F
-    {hANA<rB>, "ana B"}, // A0
-    {hANA<rC>, "ana C"}, // A1
-    {hANA<rD>, "ana D"}, // A2
-    {hANA<rE>, "ana E"}, // A3
-    {hANA<rH>, "ana H"}, // A4
-    {hANA<rL>, "ana L"}, // A5
-    {hANA<rM>, "ana M"}, // A6
-    {hANA<rA>, "ana A"}, // A7
-    {hXRA<rB>, "xra B"}, // A8
-    {hXRA<rC>, "xra C"}, // A9
-    {hXRA<rD>, "xra D"}, // AA
-    {hXRA<rE>, "xra E"}, // AB
-    {hXRA<rH>, "xra H"}, // AC
-    {hXRA<rL>, "xra L"}, // AD
-    {hXRA<rM>, "xra M"}, // AE
-    {hXRA<rA>, "xra A"}, // AF
-    {hORA<rB>, "ora B"}, // B0
-    {hORA<rC>, "ora C"}, // B1
-    {hORA<rD>, "ora D"}, // B2
-    {hORA<rE>, "ora E"}, // B3
-    {hORA<rH>, "ora H"}, // B4
-    {hORA<rL>, "ora L"}, // B5
-    {hORA<rM>, "ora M"}, // B6
-    {hORA<rA>, "ora A"}, // B7
-    {hCMP<rB>, "cmp B"}, // B8
-    {hCMP<rC>, "cmp C"}, // B9
-    {hCMP<rD>, "cmp D"}, // BA
-    {hCMP<rE>, "cmp E"}, // BB
-    {hCMP<rH>, "cmp H"}, // BC
-    {hCMP<rL>, "cmp L"}, // BD
-    {hCMP<rM>, "cmp M"}, // BE
-    {hCMP<rA>, "cmp A"}, // BF
-    {hRETS<0xC0>, "rnz"}, // C0
-    {hPOP<pBC>, "pop B"}, // C1
-    {hJMPS<0xC2>, "jnz"}, // C2
-    {hJMPS<0xC3>, "jmp"}, // C3
-    {hCALLS<0xC4>, "cnz"}, // C4
-    {hPUSH<pBC>, "push B"}, // C5
-    {hADI, "adi"}, // C6
-    {doUNEMULATED, "rst 0"}, // C7
-    {hRETS<0xC8>, "rz"}, // C8
-    {hRETS<0xC9>, "ret"}, // C9
-    {hJMPS<0xCA>, "jz"}, // CA
+    {hADD<rB>, "add B"},       // 80
+    {hADD<rC>, "add C"},       // 81
+    {hADD<rD>, "add D"},       // 82
+    {hADD<rE>, "add E"},       // 83
+    {hADD<rH>, "add H"},       // 84
+    {hADD<rL>, "add L"},       // 85
+    {hADD<rM>, "add M"},       // 86
+    {hADD<rA>, "add A"},       // 87
+    {hADC<rB>, "adc B"},       // 88
+    {hADC<rC>, "adc C"},       // 89
+    {hADC<rD>, "adc D"},       // 8A
+    {hADC<rE>, "adc E"},       // 8B
+    {hADC<rH>, "adc H"},       // 8C
+    {hADC<rL>, "adc L"},       // 8D
+    {hADC<rM>, "adc M"},       // 8E
+    {hADC<rA>, "adc A"},       // 8F
+    {hSUB<rB>, "sub B"},       // 90
+    {hSUB<rC>, "sub C"},       // 91
+    {hSUB<rD>, "sub D"},       // 92
+    {hSUB<rE>, "sub E"},       // 93
+    {hSUB<rH>, "sub H"},       // 94
+    {hSUB<rL>, "sub L"},       // 95
+    {hSUB<rM>, "sub M"},       // 96
+    {hSUB<rA>, "sub A"},       // 97
+    {hSBB<rB>, "sbb B"},       // 98
+    {hSBB<rC>, "sbb C"},       // 99
+    {hSBB<rD>, "sbb D"},       // 9A
+    {hSBB<rE>, "sbb E"},       // 9B
+    {hSBB<rH>, "sbb H"},       // 9C
+    {hSBB<rL>, "sbb L"},       // 9D
+    {hSBB<rM>, "sbb M"},       // 9E
+    {hSBB<rA>, "sbb A"},       // 9F
+    {hANA<rB>, "ana B"},       // A0
+    {hANA<rC>, "ana C"},       // A1
+    {hANA<rD>, "ana D"},       // A2
+    {hANA<rE>, "ana E"},       // A3
+    {hANA<rH>, "ana H"},       // A4
+    {hANA<rL>, "ana L"},       // A5
+    {hANA<rM>, "ana M"},       // A6
+    {hANA<rA>, "ana A"},       // A7
+    {hXRA<rB>, "xra B"},       // A8
+    {hXRA<rC>, "xra C"},       // A9
+    {hXRA<rD>, "xra D"},       // AA
+    {hXRA<rE>, "xra E"},       // AB
+    {hXRA<rH>, "xra H"},       // AC
+    {hXRA<rL>, "xra L"},       // AD
+    {hXRA<rM>, "xra M"},       // AE
+    {hXRA<rA>, "xra A"},       // AF
+    {hORA<rB>, "ora B"},       // B0
+    {hORA<rC>, "ora C"},       // B1
+    {hORA<rD>, "ora D"},       // B2
+    {hORA<rE>, "ora E"},       // B3
+    {hORA<rH>, "ora H"},       // B4
+    {hORA<rL>, "ora L"},       // B5
+    {hORA<rM>, "ora M"},       // B6
+    {hORA<rA>, "ora A"},       // B7
+    {hCMP<rB>, "cmp B"},       // B8
+    {hCMP<rC>, "cmp C"},       // B9
+    {hCMP<rD>, "cmp D"},       // BA
+    {hCMP<rE>, "cmp E"},       // BB
+    {hCMP<rH>, "cmp H"},       // BC
+    {hCMP<rL>, "cmp L"},       // BD
+    {hCMP<rM>, "cmp M"},       // BE
+    {hCMP<rA>, "cmp A"},       // BF
+    {hRETS<0xC0>, "rnz"},      // C0
+    {hPOP<pBC>, "pop B"},      // C1
+    {hJMPS<0xC2>, "jnz"},      // C2
+    {hJMPS<0xC3>, "jmp"},      // C3
+    {hCALLS<0xC4>, "cnz"},     // C4
+    {hPUSH<pBC>, "push B"},    // C5
+    {hADI, "adi"},             // C6
+    {doUNEMULATED, "rst 0"},   // C7
+    {hRETS<0xC8>, "rz"},       // C8
+    {hRETS<0xC9>, "ret"},      // C9
+    {hJMPS<0xCA>, "jz"},       // CA
     {doUNEMULATED, "INVALID"}, // CB
-    {hCALLS<0xCC>, "cz"}, // CC
-    {hCALLS<0xCD>, "call"}, // CD
-    {hACI, "aci"}, // CE
-    {doUNEMULATED, "rst 1"}, // CF
-    {hRETS<0xD0>, "rnc"}, // D0
-    {hPOP<pDE>, "pop D"}, // D1
-    {hJMPS<0xD2>, "jnc"}, // D2
-    {doUNEMULATED, "out"}, // D3
-    {hCALLS<0xD4>, "cnc"}, // D4
-    {hPUSH<pDE>, "push D"}, // D5
-    {hSUI, "sui"}, // D6
-    {doUNEMULATED, "rst 2"}, // D7
-    {hRETS<0xD8>, "rc"}, // D8
+    {hCALLS<0xCC>, "cz"},      // CC
+    {hCALLS<0xCD>, "call"},    // CD
+    {hACI, "aci"},             // CE
+    {doUNEMULATED, "rst 1"},   // CF
+    {hRETS<0xD0>, "rnc"},      // D0
+    {hPOP<pDE>, "pop D"},      // D1
+    {hJMPS<0xD2>, "jnc"},      // D2
+    {doUNEMULATED, "out"},     // D3
+    {hCALLS<0xD4>, "cnc"},     // D4
+    {hPUSH<pDE>, "push D"},    // D5
+    {hSUI, "sui"},             // D6
+    {doUNEMULATED, "rst 2"},   // D7
+    {hRETS<0xD8>, "rc"},       // D8
     {doUNEMULATED, "INVALID"}, // D9
-    {hJMPS<0xDA>, "jc"}, // DA
-    {doUNEMULATED, "in"}, // DB
-    {hCALLS<0xDC>, "cc"}, // DC
+    {hJMPS<0xDA>, "jc"},       // DA
+    {doUNEMULATED, "in"},      // DB
+    {hCALLS<0xDC>, "cc"},      // DC
     {doUNEMULATED, "INVALID"}, // DD
-    {hSBI, "sbi"}, // DE
-    {doUNEMULATED, "rst 3"}, // DF
-    {hRETS<0xE0>, "rpo"}, // E0
-    {hPOP<pHL>, "pop H"}, // E1
-    {hJMPS<0xE2>, "jpo"}, // E2
-    {hXTHL, "xthl"}, // E3
-    {hCALLS<0xE4>, "cpo"}, // E4
-    {hPUSH<pHL>, "push H"}, // E5
-    {hANI, "ani"}, // E6
-    {doUNEMULATED, "rst 4"}, // E7
-    {hRETS<0xE8>, "rpe"}, // E8
-    {hPCHL, "pchl"}, // E9
-    {hJMPS<0xEA>, "jpe"}, // EA
-    {hXCHG, "xchg"}, // EB
-    {hCALLS<0xEC>, "cpe"}, // EC
+    {hSBI, "sbi"},             // DE
+    {doUNEMULATED, "rst 3"},   // DF
+    {hRETS<0xE0>, "rpo"},      // E0
+    {hPOP<pHL>, "pop H"},      // E1
+    {hJMPS<0xE2>, "jpo"},      // E2
+    {hXTHL, "xthl"},           // E3
+    {hCALLS<0xE4>, "cpo"},     // E4
+    {hPUSH<pHL>, "push H"},    // E5
+    {hANI, "ani"},             // E6
+    {doUNEMULATED, "rst 4"},   // E7
+    {hRETS<0xE8>, "rpe"},      // E8
+    {hPCHL, "pchl"},           // E9
+    {hJMPS<0xEA>, "jpe"},      // EA
+    {hXCHG, "xchg"},           // EB
+    {hCALLS<0xEC>, "cpe"},     // EC
     {doUNEMULATED, "INVALID"}, // ED
-    {hXRI, "xri"}, // EE
-    {doUNEMULATED, "rst 5"}, // EF
-    {hRETS<0xF0>, "rp"}, // F0
-    {hPOPPSW, "pop PSW"}, // F1
-    {hJMPS<0xF2>, "jp"}, // F2
-    {doUNEMULATED, "di"}, // F3
-    {hCALLS<0xF4>, "cp"}, // F4
-    {hPUSHPSW, "push PSW"}, // F5
-    {hORI, "ori"}, // F6
-    {doUNEMULATED, "rst 6"}, // F7
-    {hRETS<0xF8>, "rm"}, // F8
-    {hSPHL, "sphl"}, // F9
-    {hJMPS<0xFA>, "jm"}, // FA
-    {doUNEMULATED, "??"}, // FB
-    {hCALLS<0xFC>, "cm"}, // FC
-    {doUNEMULATED, "??"}, // FD
-    {hCPI, "cpi"}, // FE
-    {doUNEMULATED, "??"}, // FF
+    {hXRI, "xri"},             // EE
+    {doUNEMULATED, "rst 5"},   // EF
+    {hRETS<0xF0>, "rp"},       // F0
+    {hPOPPSW, "pop PSW"},      // F1
+    {hJMPS<0xF2>, "jp"},       // F2
+    {doUNEMULATED, "di"},      // F3
+    {hCALLS<0xF4>, "cp"},      // F4
+    {hPUSHPSW, "push PSW"},    // F5
+    {hORI, "ori"},             // F6
+    {doUNEMULATED, "rst 6"},   // F7
+    {hRETS<0xF8>, "rm"},       // F8
+    {hSPHL, "sphl"},           // F9
+    {hJMPS<0xFA>, "jm"},       // FA
+    {doUNEMULATED, "??"},      // FB
+    {hCALLS<0xFC>, "cm"},      // FC
+    {doUNEMULATED, "??"},      // FD
+    {hCPI, "cpi"},             // FE
+    {doUNEMULATED, "??"},      // FF
 }};
 
 void clearhandlers(task85 &t)
@@ -322,7 +322,8 @@ namespace {
 
 struct hexpairs {
     char pair[256][2];
-    constexpr hexpairs() : pair{}
+    constexpr hexpairs()
+        : pair{}
     {
         constexpr char digits[] = "0123456789ABCDEF";
         for (int i = 0; i < 256; ++i) {
@@ -401,8 +402,8 @@ std::FILE *openlog(bool truncate)
     if (f == nullptr) {
         if (fd >= 0)
             ::close(fd);
-        std::fprintf(stderr, "Tavro: log %s not opened: %s; writing to standard error\n",
-                     logpath.c_str(), refusal);
+        std::fprintf(stderr, "Tavro: log %s not opened: %s; writing to standard error\n", logpath.c_str(),
+                     refusal);
         return nullptr;
     }
     std::setvbuf(f, nullptr, _IOFBF, 1 << 20);

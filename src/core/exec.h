@@ -24,9 +24,9 @@ struct opcoderow {
 extern const std::array<opcoderow, 256> opcodes;
 
 // Fixed numbers of the drivers.
-inline constexpr std::uint8_t STOPOPCODE = 0xCF;    // "rst 1": a run ends here
-inline constexpr std::uint16_t CLEARENTRY = 0x04EA; // clear the display
-inline constexpr std::uint16_t CHARENTRY = 0x2078;  // show the character in A
+inline constexpr std::uint8_t STOPOPCODE = 0xCF;     // "rst 1": a run ends here
+inline constexpr std::uint16_t CLEARENTRY = 0x04EA;  // clear the display
+inline constexpr std::uint16_t CHARENTRY = 0x2078;   // show the character in A
 inline constexpr std::uint16_t RETURNENTRY = 0x081C; // back to the monitor
 inline constexpr std::uint8_t RETOPCODE = 0xC9;
 

@@ -27,8 +27,7 @@ std::string tempdir()
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec) {
-        std::fprintf(stderr, "Tavro: no temporary directory (%s); using /tmp\n",
-                     ec.message().c_str());
+        std::fprintf(stderr, "Tavro: no temporary directory (%s); using /tmp\n", ec.message().c_str());
         dir = "/tmp";
     }
     std::string s = dir.string();

@@ -17,7 +17,7 @@ struct task85 {
     std::int32_t PC; // always 0x0000..0xFFFF
     std::int32_t SP; // always 0x0000..0xFFFF
     std::uint8_t A, B, C, D, E, H, L;
-    std::uint8_t M; // working copy of memory[HL] for the handlers that use it
+    std::uint8_t M;               // working copy of memory[HL] for the handlers that use it
     std::uint8_t P, CY, S, Z, AC; // each 0 or 1
     std::uint8_t *memory;         // owned, MEMSIZE bytes
     ophandler ophandlers[256];

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-AutoSaver::AutoSaver(const task85 &t) : task(t), saved(new std::uint8_t[MEMSIZE])
+AutoSaver::AutoSaver(const task85 &t)
+    : task(t)
+    , saved(new std::uint8_t[MEMSIZE])
 {
     // Memory as loaded is what the image file holds (or all zero without one).
     std::memcpy(saved.get(), task.memory, MEMSIZE);

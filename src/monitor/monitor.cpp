@@ -14,17 +14,17 @@ namespace {
 
 enum class Cr {
     Nothing,
-    Prompt,      // prompt(text, next); a counted prompt starts with no digits
-    EnterRegs,   // state = next; the display keeps its text
-    Open,        // openAddress()
-    Store,       // storeAndAdvance()
-    Go,          // goProgram()
-    SstepEntry,  // no digit: step; four digits: set PC and step
-    Step,        // stepOnce()
-    ShowReg,     // showRegister()
-    StoreReg,    // storeRegister()
-    Accept,      // acceptCounted(limit, field, text, next)
-    AcceptRun,   // with four digits: take the field, then the row's block command
+    Prompt,     // prompt(text, next); a counted prompt starts with no digits
+    EnterRegs,  // state = next; the display keeps its text
+    Open,       // openAddress()
+    Store,      // storeAndAdvance()
+    Go,         // goProgram()
+    SstepEntry, // no digit: step; four digits: set PC and step
+    Step,       // stepOnce()
+    ShowReg,    // showRegister()
+    StoreReg,   // storeRegister()
+    Accept,     // acceptCounted(limit, field, text, next)
+    AcceptRun,  // with four digits: take the field, then the row's block command
 };
 
 enum class Digit {
@@ -47,8 +47,8 @@ struct Row {
     BlockOp run;       // AcceptRun: the block command
     bool thenDone;     // AcceptRun: "DONE" after the command
     Digit digit;
-    int n;                // Address: digit position 1-4; Counted, Accept, AcceptRun: digit limit
-    const char *optText;  // option displays: the next option of the ring
+    int n;               // Address: digit position 1-4; Counted, Accept, AcceptRun: digit limit
+    const char *optText; // option displays: the next option of the ring
     MonitorState optNext;
 };
 

@@ -94,7 +94,9 @@ enum MonitorState : std::int32_t {
 
 class KeypadMonitor : public DisplayServices {
 public:
-    explicit KeypadMonitor(MonitorHost &h) : host(h) {}
+    explicit KeypadMonitor(MonitorHost &h)
+        : host(h)
+    {}
 
     // Fields, in the kit's order.
     std::string display = "TAVRO"; // at most 8 characters

@@ -9,10 +9,7 @@
 namespace {
 
 // Rounded a * b / c, as dialog-unit conversion has always done it.
-int muldiv(int a, int b, int c)
-{
-    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
-}
+int muldiv(int a, int b, int c) { return static_cast<int>(std::lround(static_cast<double>(a) * b / c)); }
 
 } // namespace
 

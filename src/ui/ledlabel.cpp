@@ -53,8 +53,9 @@ QFont fontFromSpec(const FontSpec &desc)
 }
 
 LedLabel::LedLabel(QWidget *parent)
-    : QLabel(parent), textColor(colorToRef(QApplication::palette().color(QPalette::WindowText))),
-      backgroundBrush(QApplication::palette().color(QPalette::Button))
+    : QLabel(parent)
+    , textColor(colorToRef(QApplication::palette().color(QPalette::WindowText)))
+    , backgroundBrush(QApplication::palette().color(QPalette::Button))
 {
     // Where Courier New is not installed, a face with the same metrics.
     QFont::insertSubstitutions(QStringLiteral("Courier New"),

@@ -10,9 +10,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "Tavro needs a graphical desktop, and none was found (DISPLAY and "
-                             "WAYLAND_DISPLAY are unset).\nOn a machine without one, start it under a "
-                             "virtual X server: xvfb-run -a %s\n",
+        std::fprintf(stderr,
+                     "Tavro needs a graphical desktop, and none was found (DISPLAY and "
+                     "WAYLAND_DISPLAY are unset).\nOn a machine without one, start it under a "
+                     "virtual X server: xvfb-run -a %s\n",
                      argv[0]);
         return 1;
     }

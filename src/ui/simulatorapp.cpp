@@ -4,7 +4,8 @@
 
 #include <QKeyEvent>
 
-SimulatorApp::SimulatorApp(int &argc, char **argv) : QApplication(argc, argv)
+SimulatorApp::SimulatorApp(int &argc, char **argv)
+    : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("tavro"));
     setApplicationVersion(QStringLiteral("1.0"));

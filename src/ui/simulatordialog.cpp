@@ -61,8 +61,11 @@ QString findHelpFile(const QStringList &dirs)
 
 SimulatorDialog::SimulatorDialog(int splashDuration)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      led(this), monitor(*this), icon(QStringLiteral(":/tavro.png")), splashMs(splashDuration)
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , led(this)
+    , monitor(*this)
+    , icon(QStringLiteral(":/tavro.png"))
+    , splashMs(splashDuration)
 {
     const QString appDir = QCoreApplication::applicationDirPath();
     helpDirs = {QStringLiteral("."), appDir, appDir + QStringLiteral("/../share/tavro"),
@@ -308,7 +311,8 @@ void SimulatorDialog::openHelp()
 {
     const QString path = findHelpFile(helpDirs);
     if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QMessageBox::critical(this, QStringLiteral("Error - Tavro"), QStringLiteral("Error opening help file."));
+        QMessageBox::critical(this, QStringLiteral("Error - Tavro"),
+                              QStringLiteral("Error opening help file."));
 }
 
 void SimulatorDialog::showEvent(QShowEvent *event)

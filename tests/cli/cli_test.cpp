@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 extern char **environ;
 
@@ -74,7 +74,8 @@ protected:
     FreshTmpdir tmp;
 };
 
-const char *const ENTER_PROGRAM = "ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR C D CR 7 8 CR 2 0 CR C 3 CR 1 C CR 0 8 CR";
+const char *const ENTER_PROGRAM =
+    "ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR C D CR 7 8 CR 2 0 CR C 3 CR 1 C CR 0 8 CR";
 const char *const RUN_PROGRAM = "ESC G CR CR 4 0 0 0 CR";
 
 TEST_F(Cli, TypicalUseShowsWaitAThenSavesTheProgramAndTracesEachInstruction)
@@ -83,10 +84,12 @@ TEST_F(Cli, TypicalUseShowsWaitAThenSavesTheProgramAndTracesEachInstruction)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.lines.size(), 13u);
     const std::vector<std::string> start(r.lines.begin(), r.lines.begin() + 13);
-    EXPECT_EQ(start, (std::vector<std::string>{"TAVRO", "COMAND=", "SUBSTUT?", "MEMO", "ADDR", "4", "40", "400",
-                                               "4000", "4000  00", "4000  03", "4000  3E", "4001  00"}));
+    EXPECT_EQ(start,
+              (std::vector<std::string>{"TAVRO", "COMAND=", "SUBSTUT?", "MEMO", "ADDR", "4", "40", "400",
+                                        "4000", "4000  00", "4000  03", "4000  3E", "4001  00"}));
     const std::vector<std::string> end(r.lines.end() - 10, r.lines.end() - 1);
-    EXPECT_EQ(end, (std::vector<std::string>{"COMAND=", "GOTO?", "PRGM", "ADDR", "4", "40", "400", "4000", "WAIT"}))
+    EXPECT_EQ(
+        end, (std::vector<std::string>{"COMAND=", "GOTO?", "PRGM", "ADDR", "4", "40", "400", "4000", "WAIT"}))
         << "then the program's character";
     EXPECT_EQ(r.lines.back(), "WAITA");
 
@@ -99,7 +102,8 @@ TEST_F(Cli, TypicalUseShowsWaitAThenSavesTheProgramAndTracesEachInstruction)
     std::vector<std::string> pcs;
     for (std::string line; std::getline(trace, line);)
         pcs.push_back(line.substr(0, 7));
-    EXPECT_EQ(pcs, (std::vector<std::string>{"PC:4000", "PC:4002", "PC:2078", "PC:4005", "PC:081C"})) << log();
+    EXPECT_EQ(pcs, (std::vector<std::string>{"PC:4000", "PC:4002", "PC:2078", "PC:4005", "PC:081C"}))
+        << log();
 }
 
 TEST_F(Cli, StandardInputTakesCommentsAndAnyCaseAndAnEmptyDisplayIsAnEmptyLine)
@@ -113,7 +117,8 @@ TEST_F(Cli, StandardInputTakesCommentsAndAnyCaseAndAnEmptyDisplayIsAnEmptyLine)
     const Result r = run({}, script);
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.lines.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()), (std::vector<std::string>{"WAIT", "", "H"}));
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()),
+              (std::vector<std::string>{"WAIT", "", "H"}));
 }
 
 TEST_F(Cli, TheImageCarriesTheProgramToTheNextStart)
@@ -132,8 +137,8 @@ TEST_F(Cli, RegsPrintsTheRegistersBox)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.lines.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(r.lines.end() - 6, r.lines.end()),
-              (std::vector<std::string>{"A = 41  F = 00", "B = 00  C = 00", "D = 00  E = 00", "H = 00  L = 00",
-                                        "P = 081C", "S = 20FF"}));
+              (std::vector<std::string>{"A = 41  F = 00", "B = 00  C = 00", "D = 00  E = 00",
+                                        "H = 00  L = 00", "P = 081C", "S = 20FF"}));
 }
 
 TEST_F(Cli, CtlBoxTurnsCrIntoThePreviousKeyAndShfDoesNothing)
@@ -145,16 +150,16 @@ TEST_F(Cli, CtlBoxTurnsCrIntoThePreviousKeyAndShfDoesNothing)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(r.lines.end() - 8, r.lines.end()),
-              (std::vector<std::string>{"4001  00", "4000  00", "3FFF  00", "3FFF  05", "3FFE  00", "3FFF  00",
-                                        "3FFF  07", "4000  00"}));
+              (std::vector<std::string>{"4001  00", "4000  00", "3FFF  00", "3FFF  05", "3FFE  00",
+                                        "3FFF  00", "3FFF  07", "4000  00"}));
     EXPECT_EQ(image()[0x3FFF], '\x07');
 }
 
 TEST_F(Cli, LimitInterruptsTheRunAndTheKeysGoOn)
 {
     // JMP 4000 forever.
-    const Result r = run(words("--limit 1000 ESC S CR CR 4 0 0 0 CR C 3 CR 0 0 CR 4 0 CR " + std::string(RUN_PROGRAM) +
-                               " S REGS"));
+    const Result r = run(words("--limit 1000 ESC S CR CR 4 0 0 0 CR C 3 CR 0 0 CR 4 0 CR " +
+                               std::string(RUN_PROGRAM) + " S REGS"));
     EXPECT_EQ(r.status, 3) << r.err;
     ASSERT_GE(r.lines.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(r.lines.end() - 9, r.lines.end() - 6),
@@ -173,8 +178,12 @@ TEST_F(Cli, BadInputIsReportedAndChangesNothing)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {{"ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "5", "CR", "XYZ"}, "", "unknown key \"XYZ\" (argument 12)"},
-        {{}, "ESC S CR CR 4 0 0 0 CR 5 CR\n  # fine so far\n ESC s g cR EXIT\n", "unknown key \"EXIT\" (standard input, line 3, column 13)"},
+        {{"ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "5", "CR", "XYZ"},
+         "",
+         "unknown key \"XYZ\" (argument 12)"},
+        {{},
+         "ESC S CR CR 4 0 0 0 CR 5 CR\n  # fine so far\n ESC s g cR EXIT\n",
+         "unknown key \"EXIT\" (standard input, line 3, column 13)"},
         {{"--bogus", "ESC"}, "", "unknown option \"--bogus\" (argument 1)"},
         {{"ESC", "--limit"}, "", "option \"--limit\" (argument 2) needs a number"},
         {{"--limit", "0", "ESC"}, "", "needs a whole number from 1 up, not \"0\""},
@@ -195,8 +204,9 @@ TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
 {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char *text : {"Usage: tavro-cli [--limit N] [KEY...]", "PREV", "CTL", "SHF", "REGS", "--limit N",
-                             "3  a run was interrupted", "4  the memory image could not be saved"})
+    for (const char *text :
+         {"Usage: tavro-cli [--limit N] [KEY...]", "PREV", "CTL", "SHF", "REGS", "--limit N",
+          "3  a run was interrupted", "4  the memory image could not be saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
 }

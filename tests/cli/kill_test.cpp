@@ -24,10 +24,9 @@ namespace {
 // Stores 3E 77 at 3000, then an endless loop at 4000 (JMP 4000), leaves the
 // memory display and runs the loop; the last keys are never reached.
 const std::vector<std::string> ENDLESS = {
-    "ESC", "S", "CR", "CR", "3", "0", "0", "0", "CR", "3", "E", "CR", "7", "7", "CR",
-    "ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "C", "3", "CR", "0", "0", "CR", "4", "0", "CR",
-    "ESC", "G", "CR", "CR", "4", "0", "0", "0", "CR",
-    "ESC", "S", "CR", "CR", "5", "0", "0", "0", "CR", "1", "1", "CR"};
+    "ESC", "S", "CR", "CR", "3", "0",  "0",   "0", "CR", "3",  "E", "CR", "7", "7", "CR", "ESC", "S", "CR",
+    "CR",  "4", "0",  "0",  "0", "CR", "C",   "3", "CR", "0",  "0", "CR", "4", "0", "CR", "ESC", "G", "CR",
+    "CR",  "4", "0",  "0",  "0", "CR", "ESC", "S", "CR", "CR", "5", "0",  "0", "0", "CR", "1",   "1", "CR"};
 
 class KilledCli : public ::testing::Test {
 protected:
@@ -39,8 +38,8 @@ protected:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, tmp.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 1, tmp.file("out.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -95,7 +94,8 @@ TEST_F(KilledCli, WhatWasStoredSurvivesAKill)
     const std::string img = readfile(tmp.file("Tavro.mem"));
     ASSERT_EQ(img.size(), 0x10000u);
     EXPECT_EQ(img.substr(0x3000, 2), "\x3E\x77");
-    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3)) << "the program was saved when the run began";
+    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3))
+        << "the program was saved when the run began";
 }
 
 TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
@@ -120,15 +120,16 @@ TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
 TEST(ClosedOutput, KeysArePressedTheImageSavedAndTheFailureReported)
 {
     FreshTmpdir tmp;
-    const char *keys[] = {TAVRO_CLI, "ESC", "S", "CR", "CR", "5", "0", "0", "0", "CR",
-                          "1",       "1",   "CR", "2", "2", "CR", "ESC", nullptr};
+    const char *keys[] = {TAVRO_CLI, "ESC", "S", "CR", "CR", "5", "0",  "0",   "0",
+                          "CR",      "1",   "1", "CR", "2",  "2", "CR", "ESC", nullptr};
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]); // nobody will ever read
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, tmp.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, tmp.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, const_cast<char **>(keys), environ), 0);
     posix_spawn_file_actions_destroy(&actions);

@@ -73,7 +73,8 @@ TEST_F(Driver, TraceLineShowsEveryFieldInItsPlace)
     char buf[200] = {};
     ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
     std::fclose(f);
-    EXPECT_STREQ(buf, "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
+    EXPECT_STREQ(buf,
+                 "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
 }
 
 TEST_F(Driver, RunStartingOnTheStopOpcodeWritesOnlyTheFinalLine)
@@ -202,10 +203,10 @@ TEST_F(Driver, DisplayEntriesCallBackAndLeaveARet)
 
 TEST_F(Driver, ProgramWritesToTheDisplayAndReturnsToTheMonitor)
 {
-    poke(0x4000, {0xCD, 0xEA, 0x04,        // call clear
+    poke(0x4000, {0xCD, 0xEA, 0x04,             // call clear
                   0x3E, 0x48, 0xCD, 0x78, 0x20, // mvi A,'H'; call show
                   0x3E, 0x49, 0xCD, 0x78, 0x20, // mvi A,'I'; call show
-                  0xC3, 0x1C, 0x08});       // jmp to the monitor
+                  0xC3, 0x1C, 0x08});           // jmp to the monitor
     display.text = "WAIT";
     EXPECT_EQ(runtask(*t, display), RUN_RETURNED);
     EXPECT_EQ(display.text, "HI");

@@ -13,10 +13,11 @@ using IsaBranch = IsaTest;
 const isacase flow[] = {
     {"JMP", {0xC3, 0x34, 0x12}, "", "PC=1234"},
     {"JMP at FFFE takes its target from FFFF and 0000", {0xC3, 0x34, 0x12}, "PC=FFFE", "PC=1234"},
-    {"CALL pushes the address after it", {0xCD, 0x34, 0x12}, "",
-     "SP=20FD [20FD]=03,40 PC=1234"},
+    {"CALL pushes the address after it", {0xCD, 0x34, 0x12}, "", "SP=20FD [20FD]=03,40 PC=1234"},
     {"CALL at FFFE returns to 0001", {0xCD, 0x34, 0x12}, "PC=FFFE", "SP=20FD [20FD]=01,00 PC=1234"},
-    {"CALL reads its target after pushing onto it", {0xCD, 0x34, 0x12}, "SP=4003",
+    {"CALL reads its target after pushing onto it",
+     {0xCD, 0x34, 0x12},
+     "SP=4003",
      "SP=4001 [4001]=03,40 PC=4003"},
     {"RET", {0xC9}, "SP=20FD [20FD]=03,40", "SP=20FF PC=4003"},
     {"RET with SP at FFFF", {0xC9}, "SP=FFFF [FFFF]=34 [0000]=12", "SP=0001 PC=1234"},
@@ -29,13 +30,16 @@ const isacase flow[] = {
     {"POP H", {0xE1}, "SP=20FD [20FD]=BC,9A", "HL=9ABC SP=20FF PC=4001"},
     {"POP B with SP at FFFF wraps", {0xC1}, "SP=FFFF [FFFF]=CD [0000]=AB", "BC=ABCD SP=0001 PC=4001"},
     {"POP PSW sets all five flags", {0xF1}, "SP=20FD [20FD]=FF,34", "A=34 F=FF SP=20FF PC=4001"},
-    {"POP PSW ignores bits 5, 3 and 1", {0xF1}, "F=FF SP=20FD [20FD]=2A,00",
-     "A=00 F=00 SP=20FF PC=4001"},
+    {"POP PSW ignores bits 5, 3 and 1", {0xF1}, "F=FF SP=20FD [20FD]=2A,00", "A=00 F=00 SP=20FF PC=4001"},
     {"SPHL", {0xF9}, "HL=20FF SP=1000", "SP=20FF PC=4001"},
     {"PCHL", {0xE9}, "HL=4123", "PC=4123"},
-    {"XTHL swaps HL with the stack top", {0xE3}, "HL=1234 SP=3000 [3000]=78,56",
+    {"XTHL swaps HL with the stack top",
+     {0xE3},
+     "HL=1234 SP=3000 [3000]=78,56",
      "HL=5678 [3000]=34,12 PC=4001"},
-    {"XTHL with SP at FFFF", {0xE3}, "HL=1234 SP=FFFF [FFFF]=78 [0000]=56",
+    {"XTHL with SP at FFFF",
+     {0xE3},
+     "HL=1234 SP=FFFF [FFFF]=78 [0000]=56",
      "HL=5678 [FFFF]=34 [0000]=12 PC=4001"},
 };
 
@@ -56,10 +60,9 @@ TEST_F(IsaBranch, ConditionsOfJumpsCallsAndReturns)
         int holdswhen;
     };
     const condition conditions[] = {
-        {"NZ", 0xC2, 0xC4, 0xC0, "Z", 0},  {"Z", 0xCA, 0xCC, 0xC8, "Z", 1},
-        {"NC", 0xD2, 0xD4, 0xD0, "CY", 0}, {"C", 0xDA, 0xDC, 0xD8, "CY", 1},
-        {"PO", 0xE2, 0xE4, 0xE0, "P", 0},  {"PE", 0xEA, 0xEC, 0xE8, "P", 1},
-        {"P", 0xF2, 0xF4, 0xF0, "S", 0},   {"M", 0xFA, 0xFC, 0xF8, "S", 1},
+        {"NZ", 0xC2, 0xC4, 0xC0, "Z", 0}, {"Z", 0xCA, 0xCC, 0xC8, "Z", 1},  {"NC", 0xD2, 0xD4, 0xD0, "CY", 0},
+        {"C", 0xDA, 0xDC, 0xD8, "CY", 1}, {"PO", 0xE2, 0xE4, 0xE0, "P", 0}, {"PE", 0xEA, 0xEC, 0xE8, "P", 1},
+        {"P", 0xF2, 0xF4, 0xF0, "S", 0},  {"M", 0xFA, 0xFC, 0xF8, "S", 1},
     };
     for (const auto &c : conditions) {
         for (const char *others : {"F=00", "F=D5"}) {
@@ -68,11 +71,17 @@ TEST_F(IsaBranch, ConditionsOfJumpsCallsAndReturns)
                 const std::string flags = std::string(others) + " " + c.flag + "=" + std::to_string(value);
                 const std::string name = std::string(c.name) + " with " + flags;
                 const std::string stack = " SP=20FD [20FD]=03,50";
-                runcase({("j" + name).c_str(), {c.jump, 0x34, 0x12}, flags.c_str(),
+                runcase({("j" + name).c_str(),
+                         {c.jump, 0x34, 0x12},
+                         flags.c_str(),
                          holds ? "PC=1234" : "PC=4003"});
-                runcase({("c" + name).c_str(), {c.call, 0x34, 0x12}, flags.c_str(),
+                runcase({("c" + name).c_str(),
+                         {c.call, 0x34, 0x12},
+                         flags.c_str(),
                          holds ? "SP=20FD [20FD]=03,40 PC=1234" : "PC=4003"});
-                runcase({("r" + name).c_str(), {c.ret}, (flags + stack).c_str(),
+                runcase({("r" + name).c_str(),
+                         {c.ret},
+                         (flags + stack).c_str(),
                          holds ? "SP=20FF PC=5003" : "PC=4001"});
             }
         }

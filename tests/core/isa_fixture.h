@@ -101,8 +101,8 @@ protected:
         int reported = 0;
         for (std::uint32_t a = 0; a < MEMSIZE && reported < 8; ++a) {
             if (t->memory[a] != wantmem[a]) {
-                ADD_FAILURE() << "memory[" << std::hex << a << "] is " << int(t->memory[a])
-                              << ", expected " << int(wantmem[a]);
+                ADD_FAILURE() << "memory[" << std::hex << a << "] is " << int(t->memory[a]) << ", expected "
+                              << int(wantmem[a]);
                 ++reported;
             }
         }
@@ -128,7 +128,8 @@ private:
             const std::string name = item.substr(0, eq);
             const std::string value = item.substr(eq + 1);
             if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
-                auto at = static_cast<std::uint16_t>(std::stoul(name.substr(1, name.size() - 2), nullptr, 16));
+                auto at =
+                    static_cast<std::uint16_t>(std::stoul(name.substr(1, name.size() - 2), nullptr, 16));
                 std::istringstream bytes(value);
                 std::string b;
                 while (std::getline(bytes, b, ','))
@@ -142,8 +143,8 @@ private:
 
     static const std::vector<std::string> &fieldnames()
     {
-        static const std::vector<std::string> names{"PC", "SP", "A", "B", "C", "D", "E", "H", "L",
-                                                    "M", "S", "Z", "AC", "P", "CY"};
+        static const std::vector<std::string> names{"PC", "SP", "A", "B", "C",  "D", "E", "H",
+                                                    "L",  "M",  "S", "Z", "AC", "P", "CY"};
         return names;
     }
 
@@ -157,10 +158,9 @@ private:
     static std::uint8_t task85::*byteof(const std::string &name)
     {
         static const std::map<std::string, std::uint8_t task85::*> bytes{
-            {"A", &task85::A}, {"B", &task85::B}, {"C", &task85::C}, {"D", &task85::D},
-            {"E", &task85::E}, {"H", &task85::H}, {"L", &task85::L}, {"M", &task85::M},
-            {"S", &task85::S}, {"Z", &task85::Z}, {"AC", &task85::AC}, {"P", &task85::P},
-            {"CY", &task85::CY}};
+            {"A", &task85::A},   {"B", &task85::B}, {"C", &task85::C},  {"D", &task85::D}, {"E", &task85::E},
+            {"H", &task85::H},   {"L", &task85::L}, {"M", &task85::M},  {"S", &task85::S}, {"Z", &task85::Z},
+            {"AC", &task85::AC}, {"P", &task85::P}, {"CY", &task85::CY}};
         const auto it = bytes.find(name);
         return it == bytes.end() ? nullptr : it->second;
     }

@@ -81,7 +81,7 @@ std::uint8_t bcdbyte(int n, int pairindex)
 
 TEST_F(IsaPrograms, DecimalAdditionWithDaa)
 {
-    const int sums[][2] = {{1234, 5678}, {9999, 1}, {909, 909}, {9090, 9090},
+    const int sums[][2] = {{1234, 5678}, {9999, 1}, {909, 909},   {9090, 9090},
                            {5050, 5050}, {0, 0},    {8888, 8888}, {4321, 1234}};
     for (const auto &[x, y] : sums) {
         SCOPED_TRACE(std::to_string(x) + " + " + std::to_string(y));

@@ -8,43 +8,39 @@
 namespace {
 
 const char *const texts[256] = {
-    "nop", "lxi B", "stax B", "inx B", "inr B", "dcr B", "mvi B", "rlc",
-    "INVALID", "dad B", "ldax B", "dcx B", "inr C", "dcr C", "mvi C", "rrc",
-    "INVALID", "lxi D", "stax D", "inx D", "inr D", "dcr D", "mvi D", "ral",
-    "INVALID", "dad D", "ldax D", "dcx D", "inr E", "dcr E", "mvi E", "rar",
-    "rim", "lxi H", "shld", "inx H", "inr H", "dcr H", "mvi H", "daa",
-    "INVALID", "dad H", "lhld", "dcx H", "inr L", "dcr L", "mvi L", "cma",
-    "sim", "lxi SP", "sta", "inx SP", "inr M", "dcr M", "mvi M", "stc",
-    "??", "dad SP", "lda", "dcx SP", "inr A", "dcr A", "mvi A", "cmc",
-    "mov B,B", "mov B,C", "mov B,D", "mov B,E", "mov B,H", "mov B,L", "mov B,M", "mov B,A",
-    "mov C,B", "mov C,C", "mov C,D", "mov C,E", "mov C,H", "mov C,L", "mov C,M", "mov C,A",
-    "mov D,B", "mov D,C", "mov D,D", "mov D,E", "mov D,H", "mov D,L", "mov D,M", "mov D,A",
-    "mov E,B", "mov E,C", "mov E,D", "mov E,E", "mov E,H", "mov E,L", "mov E,M", "mov E,A",
-    "mov H,B", "mov H,C", "mov H,D", "mov H,E", "mov H,H", "mov H,L", "mov H,M", "mov H,A",
-    "mov L,B", "mov L,C", "mov L,D", "mov L,E", "mov L,H", "mov L,L", "mov L,M", "mov L,A",
-    "mov M,B", "mov M,C", "mov M,D", "mov M,E", "mov M,H", "mov M,L", "HLT", "mov M,A",
-    "mov A,B", "mov A,C", "mov A,D", "mov A,E", "mov A,H", "mov A,L", "mov A,M", "mov A,A",
-    "add B", "add C", "add D", "add E", "add H", "add L", "add M", "add A",
-    "adc B", "adc C", "adc D", "adc E", "adc H", "adc L", "adc M", "adc A",
-    "sub B", "sub C", "sub D", "sub E", "sub H", "sub L", "sub M", "sub A",
-    "sbb B", "sbb C", "sbb D", "sbb E", "sbb H", "sbb L", "sbb M", "sbb A",
-    "ana B", "ana C", "ana D", "ana E", "ana H", "ana L", "ana M", "ana A",
-    "xra B", "xra C", "xra D", "xra E", "xra H", "xra L", "xra M", "xra A",
-    "ora B", "ora C", "ora D", "ora E", "ora H", "ora L", "ora M", "ora A",
-    "cmp B", "cmp C", "cmp D", "cmp E", "cmp H", "cmp L", "cmp M", "cmp A",
-    "rnz", "pop B", "jnz", "jmp", "cnz", "push B", "adi", "rst 0",
-    "rz", "ret", "jz", "INVALID", "cz", "call", "aci", "rst 1",
-    "rnc", "pop D", "jnc", "out", "cnc", "push D", "sui", "rst 2",
-    "rc", "INVALID", "jc", "in", "cc", "INVALID", "sbi", "rst 3",
-    "rpo", "pop H", "jpo", "xthl", "cpo", "push H", "ani", "rst 4",
-    "rpe", "pchl", "jpe", "xchg", "cpe", "INVALID", "xri", "rst 5",
-    "rp", "pop PSW", "jp", "di", "cp", "push PSW", "ori", "rst 6",
-    "rm", "sphl", "jm", "??", "cm", "??", "cpi", "??",
+    "nop",     "lxi B",   "stax B",   "inx B",   "inr B",   "dcr B",   "mvi B",   "rlc",     "INVALID",
+    "dad B",   "ldax B",  "dcx B",    "inr C",   "dcr C",   "mvi C",   "rrc",     "INVALID", "lxi D",
+    "stax D",  "inx D",   "inr D",    "dcr D",   "mvi D",   "ral",     "INVALID", "dad D",   "ldax D",
+    "dcx D",   "inr E",   "dcr E",    "mvi E",   "rar",     "rim",     "lxi H",   "shld",    "inx H",
+    "inr H",   "dcr H",   "mvi H",    "daa",     "INVALID", "dad H",   "lhld",    "dcx H",   "inr L",
+    "dcr L",   "mvi L",   "cma",      "sim",     "lxi SP",  "sta",     "inx SP",  "inr M",   "dcr M",
+    "mvi M",   "stc",     "??",       "dad SP",  "lda",     "dcx SP",  "inr A",   "dcr A",   "mvi A",
+    "cmc",     "mov B,B", "mov B,C",  "mov B,D", "mov B,E", "mov B,H", "mov B,L", "mov B,M", "mov B,A",
+    "mov C,B", "mov C,C", "mov C,D",  "mov C,E", "mov C,H", "mov C,L", "mov C,M", "mov C,A", "mov D,B",
+    "mov D,C", "mov D,D", "mov D,E",  "mov D,H", "mov D,L", "mov D,M", "mov D,A", "mov E,B", "mov E,C",
+    "mov E,D", "mov E,E", "mov E,H",  "mov E,L", "mov E,M", "mov E,A", "mov H,B", "mov H,C", "mov H,D",
+    "mov H,E", "mov H,H", "mov H,L",  "mov H,M", "mov H,A", "mov L,B", "mov L,C", "mov L,D", "mov L,E",
+    "mov L,H", "mov L,L", "mov L,M",  "mov L,A", "mov M,B", "mov M,C", "mov M,D", "mov M,E", "mov M,H",
+    "mov M,L", "HLT",     "mov M,A",  "mov A,B", "mov A,C", "mov A,D", "mov A,E", "mov A,H", "mov A,L",
+    "mov A,M", "mov A,A", "add B",    "add C",   "add D",   "add E",   "add H",   "add L",   "add M",
+    "add A",   "adc B",   "adc C",    "adc D",   "adc E",   "adc H",   "adc L",   "adc M",   "adc A",
+    "sub B",   "sub C",   "sub D",    "sub E",   "sub H",   "sub L",   "sub M",   "sub A",   "sbb B",
+    "sbb C",   "sbb D",   "sbb E",    "sbb H",   "sbb L",   "sbb M",   "sbb A",   "ana B",   "ana C",
+    "ana D",   "ana E",   "ana H",    "ana L",   "ana M",   "ana A",   "xra B",   "xra C",   "xra D",
+    "xra E",   "xra H",   "xra L",    "xra M",   "xra A",   "ora B",   "ora C",   "ora D",   "ora E",
+    "ora H",   "ora L",   "ora M",    "ora A",   "cmp B",   "cmp C",   "cmp D",   "cmp E",   "cmp H",
+    "cmp L",   "cmp M",   "cmp A",    "rnz",     "pop B",   "jnz",     "jmp",     "cnz",     "push B",
+    "adi",     "rst 0",   "rz",       "ret",     "jz",      "INVALID", "cz",      "call",    "aci",
+    "rst 1",   "rnc",     "pop D",    "jnc",     "out",     "cnc",     "push D",  "sui",     "rst 2",
+    "rc",      "INVALID", "jc",       "in",      "cc",      "INVALID", "sbi",     "rst 3",   "rpo",
+    "pop H",   "jpo",     "xthl",     "cpo",     "push H",  "ani",     "rst 4",   "rpe",     "pchl",
+    "jpe",     "xchg",    "cpe",      "INVALID", "xri",     "rst 5",   "rp",      "pop PSW", "jp",
+    "di",      "cp",      "push PSW", "ori",     "rst 6",   "rm",      "sphl",    "jm",      "??",
+    "cm",      "??",      "cpi",      "??",
 };
 
-const std::set<int> unemulated = {0x08, 0x10, 0x18, 0x20, 0x28, 0x38, 0x76, 0xC7,
-                                  0xCB, 0xCF, 0xD3, 0xD7, 0xD9, 0xDB, 0xDD, 0xDF,
-                                  0xE7, 0xED, 0xEF, 0xF3, 0xF7, 0xFB, 0xFD, 0xFF};
+const std::set<int> unemulated = {0x08, 0x10, 0x18, 0x20, 0x28, 0x38, 0x76, 0xC7, 0xCB, 0xCF, 0xD3, 0xD7,
+                                  0xD9, 0xDB, 0xDD, 0xDF, 0xE7, 0xED, 0xEF, 0xF3, 0xF7, 0xFB, 0xFD, 0xFF};
 
 TEST(OpcodeTable, EveryRowHasItsTextAndIsEmulatedOrNotAsListed)
 {
@@ -77,10 +73,7 @@ protected:
     static constexpr std::uint8_t start[8] = {0x11, 0x22, 0x33, 0x44, 0x20, 0x50, 0x66, 0x07};
     const char *names[8] = {"B", "C", "D", "E", "H", "L", "[2050]", "A"};
 
-    void load()
-    {
-        setstate("B=11 C=22 D=33 E=44 H=20 L=50 [2050]=66 A=07");
-    }
+    void load() { setstate("B=11 C=22 D=33 E=44 H=20 L=50 [2050]=66 A=07"); }
     std::uint8_t value(int code) const
     {
         std::uint8_t *regs[8] = {&t->B, &t->C, &t->D, &t->E, &t->H, &t->L, &t->memory[0x2050], &t->A};

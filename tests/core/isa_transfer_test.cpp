@@ -8,8 +8,7 @@ using IsaTransfer = IsaTest;
 const isacase transfers[] = {
     {"MOV A,M reads H:L", {0x7E}, "HL=2050 [2050]=12", "A=12 PC=4001"},
     {"MOV M,A writes H:L", {0x77}, "A=34 HL=2050 F=D5", "[2050]=34 M=34 PC=4001"},
-    {"MOV H,M reads the old H:L and writes no memory", {0x66}, "HL=2050 [2050]=12 [1250]=77",
-     "H=12 PC=4001"},
+    {"MOV H,M reads the old H:L and writes no memory", {0x66}, "HL=2050 [2050]=12 [1250]=77", "H=12 PC=4001"},
     {"MOV L,B changes L only", {0x68}, "B=99 HL=2050 [2050]=12", "L=99 PC=4001"},
     {"MOV B,B changes nothing", {0x40}, "B=5A F=D5", "PC=4001"},
     {"MOV E,D", {0x5A}, "D=C3", "E=C3 PC=4001"},

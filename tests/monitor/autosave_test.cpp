@@ -1,6 +1,6 @@
+#include "keypad.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
-#include "keypad.h"
 
 #include <gtest/gtest.h>
 

@@ -55,8 +55,9 @@ TEST_F(Block, LastPromptWaitsForFourDigits)
         const char *prefix;
         MonitorState state;
     };
-    for (const Case &c : {Case{"ESC M CR CR 2000 CR 2004 CR", MoveDest}, Case{"ESC M CR S CR 55 CR 3000 CR", FillLast},
-                          Case{"ESC C CR CR 2000 CR 2004 CR", CmpDest}, Case{"ESC C CR S CR 55 CR 3000 CR", CmpDataLast}}) {
+    for (const Case &c :
+         {Case{"ESC M CR CR 2000 CR 2004 CR", MoveDest}, Case{"ESC M CR S CR 55 CR 3000 CR", FillLast},
+          Case{"ESC C CR CR 2000 CR 2004 CR", CmpDest}, Case{"ESC C CR S CR 55 CR 3000 CR", CmpDataLast}}) {
         fillPattern();
         press(c.prefix);
         press("3 0 0 CR");
@@ -125,8 +126,9 @@ TEST_F(Block, FillWritesEveryAddressOfTheRange)
         std::uint32_t f, l;
         std::uint8_t value;
     };
-    for (const Case &c : {Case{"A5", "2000", "20FF", 0x2000, 0x20FF, 0xA5}, Case{"7E", "3000", "3000", 0x3000, 0x3000, 0x7E},
-                          Case{"00", "FFF0", "FFFF", 0xFFF0, 0xFFFF, 0x00}, Case{"11", "3001", "3000", 1, 0, 0}}) {
+    for (const Case &c :
+         {Case{"A5", "2000", "20FF", 0x2000, 0x20FF, 0xA5}, Case{"7E", "3000", "3000", 0x3000, 0x3000, 0x7E},
+          Case{"00", "FFF0", "FFFF", 0xFFF0, 0xFFFF, 0x00}, Case{"11", "3001", "3000", 1, 0, 0}}) {
         fillPattern();
         fill(c.byte, c.first, c.last);
         EXPECT_EQ(m.display, "DONE");

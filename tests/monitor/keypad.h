@@ -11,7 +11,9 @@
 
 class RecordingHost : public MonitorHost {
 public:
-    explicit RecordingHost(const KeypadMonitor &m) : monitor(m) {}
+    explicit RecordingHost(const KeypadMonitor &m)
+        : monitor(m)
+    {}
 
     void showDisplay() override
     {

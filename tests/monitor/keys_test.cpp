@@ -23,61 +23,41 @@ TEST_P(Keys, LeadToDisplayAndState)
 INSTANTIATE_TEST_SUITE_P(
     Monitor, Keys,
     ::testing::Values(
-        Sequence{"", "TAVRO", SignOn},
-        Sequence{"CR", "COMAND=", Command},
-        Sequence{"ESC", "COMAND=", Command},
-        Sequence{"ESC S", "SUBSTUT?", SubstMenu},
-        Sequence{"ESC G", "GOTO?", GotoMenu},
-        Sequence{"ESC M", "MOVE?", MoveMenu},
+        Sequence{"", "TAVRO", SignOn}, Sequence{"CR", "COMAND=", Command},
+        Sequence{"ESC", "COMAND=", Command}, Sequence{"ESC S", "SUBSTUT?", SubstMenu},
+        Sequence{"ESC G", "GOTO?", GotoMenu}, Sequence{"ESC M", "MOVE?", MoveMenu},
         Sequence{"ESC C", "COMPARE?", CompareMenu},
         // Menus do not react to option keys; CR enters the ring at its first option.
-        Sequence{"ESC S S 7 P", "SUBSTUT?", SubstMenu},
-        Sequence{"ESC G G", "GOTO?", GotoMenu},
+        Sequence{"ESC S S 7 P", "SUBSTUT?", SubstMenu}, Sequence{"ESC G G", "GOTO?", GotoMenu},
         // The rings, walked with every kind of option key, wrap round.
-        Sequence{"ESC S CR", "MEMO", SubstMemo},
-        Sequence{"ESC S CR 7", "IO", SubstIo},
-        Sequence{"ESC S CR S G", "REGS", SubstRegs},
-        Sequence{"ESC S CR S G M", "MEMO", SubstMemo},
-        Sequence{"ESC G CR", "PRGM", GotoPrgm},
-        Sequence{"ESC G CR P", "SSTEP", GotoSstep},
-        Sequence{"ESC G CR P 0", "BSTP", GotoBstp},
-        Sequence{"ESC G CR P 0 F", "PRGM", GotoPrgm},
-        Sequence{"ESC M CR", "MEMO", MoveMemo},
-        Sequence{"ESC M CR G", "DATA", MoveData},
-        Sequence{"ESC M CR G S", "MEMO", MoveMemo},
-        Sequence{"ESC C CR", "MEMO", CompareMemo},
-        Sequence{"ESC C CR C", "DATA", CompareData},
-        Sequence{"ESC C CR C M", "MAST", CompareMast},
+        Sequence{"ESC S CR", "MEMO", SubstMemo}, Sequence{"ESC S CR 7", "IO", SubstIo},
+        Sequence{"ESC S CR S G", "REGS", SubstRegs}, Sequence{"ESC S CR S G M", "MEMO", SubstMemo},
+        Sequence{"ESC G CR", "PRGM", GotoPrgm}, Sequence{"ESC G CR P", "SSTEP", GotoSstep},
+        Sequence{"ESC G CR P 0", "BSTP", GotoBstp}, Sequence{"ESC G CR P 0 F", "PRGM", GotoPrgm},
+        Sequence{"ESC M CR", "MEMO", MoveMemo}, Sequence{"ESC M CR G", "DATA", MoveData},
+        Sequence{"ESC M CR G S", "MEMO", MoveMemo}, Sequence{"ESC C CR", "MEMO", CompareMemo},
+        Sequence{"ESC C CR C", "DATA", CompareData}, Sequence{"ESC C CR C M", "MAST", CompareMast},
         Sequence{"ESC C CR C M 9", "MEMO", CompareMemo},
         // IO, BSTP and MAST have no CR action.
-        Sequence{"ESC S CR S CR", "IO", SubstIo},
-        Sequence{"ESC G CR G G CR", "BSTP", GotoBstp},
+        Sequence{"ESC S CR S CR", "IO", SubstIo}, Sequence{"ESC G CR G G CR", "BSTP", GotoBstp},
         Sequence{"ESC C CR S S CR", "MAST", CompareMast},
         // The prompts behind each option.
-        Sequence{"ESC S CR CR", "ADDR", MemAddr0},
-        Sequence{"ESC G CR CR", "ADDR", PrgmAddr0},
-        Sequence{"ESC G CR S CR", "ADDR", SstepAddr},
-        Sequence{"ESC M CR CR", "STRT", MoveStart},
-        Sequence{"ESC M CR S CR", "BYTE", FillByte},
-        Sequence{"ESC C CR CR", "STRT", CmpStart},
+        Sequence{"ESC S CR CR", "ADDR", MemAddr0}, Sequence{"ESC G CR CR", "ADDR", PrgmAddr0},
+        Sequence{"ESC G CR S CR", "ADDR", SstepAddr}, Sequence{"ESC M CR CR", "STRT", MoveStart},
+        Sequence{"ESC M CR S CR", "BYTE", FillByte}, Sequence{"ESC C CR CR", "STRT", CmpStart},
         Sequence{"ESC C CR S CR", "BYTE", CmpDataByte},
         // Positional address entry: the state counts the digits, CR waits
         // for the fourth and a fifth digit is ignored.
-        Sequence{"ESC S CR CR 4", "4", MemAddr1},
-        Sequence{"ESC S CR CR 4 0 0", "400", MemAddr3},
+        Sequence{"ESC S CR CR 4", "4", MemAddr1}, Sequence{"ESC S CR CR 4 0 0", "400", MemAddr3},
         Sequence{"ESC S CR CR 4 0 0 CR", "400", MemAddr3},
         Sequence{"ESC S CR CR 4 0 0 0 1", "4000", MemAddr4},
         Sequence{"ESC S CR CR 4 0 0 0 S G P", "4000", MemAddr4},
-        Sequence{"ESC G CR CR A B C", "ABC", PrgmAddr3},
-        Sequence{"ESC G CR CR A B C CR", "ABC", PrgmAddr3},
+        Sequence{"ESC G CR CR A B C", "ABC", PrgmAddr3}, Sequence{"ESC G CR CR A B C CR", "ABC", PrgmAddr3},
         // Counted entry: CR waits for the full count, extra digits are ignored.
-        Sequence{"ESC M CR CR 1 2 3", "123", MoveStart},
-        Sequence{"ESC M CR CR 1 2 3 4 5", "1234", MoveStart},
+        Sequence{"ESC M CR CR 1 2 3", "123", MoveStart}, Sequence{"ESC M CR CR 1 2 3 4 5", "1234", MoveStart},
         Sequence{"ESC M CR CR 1 2 3 CR", "123", MoveStart},
-        Sequence{"ESC M CR CR 1 2 3 4 CR", "END", MoveEnd},
-        Sequence{"ESC M CR S CR 7", "7", FillByte},
-        Sequence{"ESC M CR S CR 7 CR", "7", FillByte},
-        Sequence{"ESC M CR S CR 7 E 1", "7E", FillByte},
+        Sequence{"ESC M CR CR 1 2 3 4 CR", "END", MoveEnd}, Sequence{"ESC M CR S CR 7", "7", FillByte},
+        Sequence{"ESC M CR S CR 7 CR", "7", FillByte}, Sequence{"ESC M CR S CR 7 E 1", "7E", FillByte},
         Sequence{"ESC M CR S CR 7 E CR", "DSTN", FillFirst},
         // COMAND= ignores CR, P and every digit but C; so does TAVRO.
         Sequence{"ESC CR P 0 1 2 3 4 5 6 7 8 9 A B D E F", "COMAND=", Command},
@@ -122,7 +102,8 @@ TEST_F(KeypadTest, PreviousKeyActsOnlyAtTheMemoryDisplay)
 
 TEST_F(KeypadTest, CrWithCtlSetNeverAdvancesAPrompt)
 {
-    for (const char *keys : {"ESC", "ESC S", "ESC S CR", "ESC G CR S", "ESC M CR CR 1 2 3 4", "ESC S CR CR 4 0 0 0"}) {
+    for (const char *keys :
+         {"ESC", "ESC S", "ESC S CR", "ESC G CR S", "ESC M CR CR 1 2 3 4", "ESC S CR CR 4 0 0 0"}) {
         press(keys);
         const std::string before = m.display;
         const std::int32_t state = m.state;

@@ -176,7 +176,8 @@ TEST(RegistersText, HasTheSixLinesOfTheRegistersBox)
 {
     FreshTmpdir tmp;
     task85 *t = inittask();
-    EXPECT_EQ(registersText(*t), "A = 00  F = 00\nB = 00  C = 00\nD = 00  E = 00\nH = 00  L = 00\nP = 4000\nS = 20FF");
+    EXPECT_EQ(registersText(*t),
+              "A = 00  F = 00\nB = 00  C = 00\nD = 00  E = 00\nH = 00  L = 00\nP = 4000\nS = 20FF");
     t->A = 0xA1;
     unpackflags(*t, 0xD5);
     t->B = 0xB2;
@@ -187,7 +188,8 @@ TEST(RegistersText, HasTheSixLinesOfTheRegistersBox)
     t->L = 0x27;
     t->PC = 0xFFFF;
     t->SP = 0x0001;
-    EXPECT_EQ(registersText(*t), "A = A1  F = D5\nB = B2  C = C3\nD = D4  E = E5\nH = 16  L = 27\nP = FFFF\nS = 0001");
+    EXPECT_EQ(registersText(*t),
+              "A = A1  F = D5\nB = B2  C = C3\nD = D4  E = E5\nH = 16  L = 27\nP = FFFF\nS = 0001");
     freetask(t);
 }
 

@@ -195,8 +195,8 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(keyboard->geometry(), du.rect(7, 68, 327, 76).translated(0, top));
 
     // Template order is the tab order: CR, 0, 2, 4, 7, A, D, M, ESC, 1, ...
-    const char *tabOrder[] = {"CR", "0", "2", "4", "7", "A", "D", "M", "ESC", "1", "3", "5",
-                              "8",  "B", "E", "S", "G", "SHF", "CTL", "6", "9", "C", "F", "P"};
+    const char *tabOrder[] = {"CR", "0", "2", "4", "7", "A",   "D",   "M", "ESC", "1", "3", "5",
+                              "8",  "B", "E", "S", "G", "SHF", "CTL", "6", "9",   "C", "F", "P"};
     QWidget *w = dlg->button(1019);
     for (const char *caption : tabOrder) {
         auto *b = qobject_cast<QAbstractButton *>(w);
@@ -247,16 +247,24 @@ void WindowTest::keysReachTheirOperations_data()
                   {"6", 1008}, {"7", 1009}, {"8", 1010}, {"9", 1011}, {"A", 1013}, {"B", 1014},
                   {"C", 1015}, {"D", 1016}, {"E", 1017}, {"F", 1018}};
     for (const auto &d : digits)
-        QTest::addRow("digit %s", d.name) << addr << d.button << QString::fromLatin1(d.name)
-                                          << QString::fromLatin1(d.name);
-    QTest::newRow("C at COMAND= opens compare") << "ESC" << 1015 << "C" << "COMPARE?";
-    QTest::newRow("S opens substitute") << "ESC" << 1021 << "S" << "SUBSTUT?";
-    QTest::newRow("G opens go") << "ESC" << 1022 << "G" << "GOTO?";
-    QTest::newRow("M opens move") << "ESC" << 1025 << "M" << "MOVE?";
-    QTest::newRow("P walks the options") << "ESC S CR" << 1026 << "P" << "IO";
-    QTest::newRow("CR") << "ESC S" << 1019 << "CR" << "MEMO";
-    QTest::newRow("ESC") << "ESC S" << int(ID_KEY_ESC) << "ESC" << "COMAND=";
-    QTest::newRow("previous address") << "ESC S CR CR 4 0 0 1 CR" << 0 << "PREV" << "4000  00";
+        QTest::addRow("digit %s", d.name)
+            << addr << d.button << QString::fromLatin1(d.name) << QString::fromLatin1(d.name);
+    QTest::newRow("C at COMAND= opens compare") << "ESC" << 1015 << "C"
+                                                << "COMPARE?";
+    QTest::newRow("S opens substitute") << "ESC" << 1021 << "S"
+                                        << "SUBSTUT?";
+    QTest::newRow("G opens go") << "ESC" << 1022 << "G"
+                                << "GOTO?";
+    QTest::newRow("M opens move") << "ESC" << 1025 << "M"
+                                  << "MOVE?";
+    QTest::newRow("P walks the options") << "ESC S CR" << 1026 << "P"
+                                         << "IO";
+    QTest::newRow("CR") << "ESC S" << 1019 << "CR"
+                        << "MEMO";
+    QTest::newRow("ESC") << "ESC S" << int(ID_KEY_ESC) << "ESC"
+                         << "COMAND=";
+    QTest::newRow("previous address") << "ESC S CR CR 4 0 0 1 CR" << 0 << "PREV"
+                                      << "4000  00";
 }
 
 void WindowTest::keysReachTheirOperations()
@@ -294,15 +302,24 @@ void WindowTest::keysMatchExactModifiers_data()
     QTest::addColumn<QString>("shown");
 
     const QString addr = QStringLiteral("ESC S CR CR");
-    QTest::newRow("a") << addr << int(Qt::Key_A) << 0 << "a" << "A";
-    QTest::newRow("A with Caps Lock") << addr << int(Qt::Key_A) << 0 << "A" << "A";
-    QTest::newRow("Shift+A") << addr << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << "ADDR";
-    QTest::newRow("Ctrl+A") << addr << int(Qt::Key_A) << int(Qt::ControlModifier) << "" << "ADDR";
-    QTest::newRow("Alt+A") << addr << int(Qt::Key_A) << int(Qt::AltModifier) << "" << "ADDR";
-    QTest::newRow("keypad 5") << addr << int(Qt::Key_5) << int(Qt::KeypadModifier) << "5" << "ADDR";
-    QTest::newRow("s") << "ESC" << int(Qt::Key_S) << 0 << "s" << "SUBSTUT?";
-    QTest::newRow("Shift+S") << "ESC" << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S" << "COMAND=";
-    QTest::newRow("Ctrl+S") << "ESC" << int(Qt::Key_S) << int(Qt::ControlModifier) << "" << "COMAND=";
+    QTest::newRow("a") << addr << int(Qt::Key_A) << 0 << "a"
+                       << "A";
+    QTest::newRow("A with Caps Lock") << addr << int(Qt::Key_A) << 0 << "A"
+                                      << "A";
+    QTest::newRow("Shift+A") << addr << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A"
+                             << "ADDR";
+    QTest::newRow("Ctrl+A") << addr << int(Qt::Key_A) << int(Qt::ControlModifier) << ""
+                            << "ADDR";
+    QTest::newRow("Alt+A") << addr << int(Qt::Key_A) << int(Qt::AltModifier) << ""
+                           << "ADDR";
+    QTest::newRow("keypad 5") << addr << int(Qt::Key_5) << int(Qt::KeypadModifier) << "5"
+                              << "ADDR";
+    QTest::newRow("s") << "ESC" << int(Qt::Key_S) << 0 << "s"
+                       << "SUBSTUT?";
+    QTest::newRow("Shift+S") << "ESC" << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S"
+                             << "COMAND=";
+    QTest::newRow("Ctrl+S") << "ESC" << int(Qt::Key_S) << int(Qt::ControlModifier) << ""
+                            << "COMAND=";
     QTest::newRow("keypad Enter is CR") << "ESC S" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << ""
                                         << "MEMO";
     QTest::newRow("Shift+Enter") << "ESC S" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << ""
@@ -703,7 +720,8 @@ void WindowTest::programsRunFromTheWindow_data()
         << QByteArray::fromHex("CDEA043E48CD78203E49CD7820C31C08") << "HI" << RUN_RETURNED << 0x49 << 0x081C;
     QTest::newRow("returns without writing")
         << QByteArray::fromHex("3E05C31C08") << "WAIT" << RUN_RETURNED << 0x05 << 0x081C;
-    QTest::newRow("stop opcode") << QByteArray::fromHex("3E07CF") << "COMAND=" << RUN_STOPPED << 0x07 << 0x4002;
+    QTest::newRow("stop opcode") << QByteArray::fromHex("3E07CF") << "COMAND=" << RUN_STOPPED << 0x07
+                                 << 0x4002;
 }
 
 void WindowTest::programsRunFromTheWindow()
