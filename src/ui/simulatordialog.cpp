@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <atomic>
@@ -175,7 +176,24 @@ void SimulatorDialog::buildWindow()
         previous = b;
     }
 
-    setFixedSize(du.x(341), top + du.y(151));
+    // The status bar goes under the kit's own layout, which stays as it is:
+    // the window grows by the bar's height.
+    status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setSizeGripEnabled(false);
+    const int bottom = top + du.y(151);
+    const int barHeight = status->sizeHint().height();
+    status->setGeometry(0, bottom, du.x(341), barHeight);
+    showStatus(QString());
+
+    setFixedSize(du.x(341), bottom + barHeight);
+}
+
+void SimulatorDialog::showStatus(const QString &message)
+{
+    status->showMessage(message);
+    status->setAccessibleName(message.isEmpty() ? QStringLiteral("Status") : message);
+    status->setAccessibleDescription(QStringLiteral("Status bar: ") + message);
 }
 
 void SimulatorDialog::initDialog()

@@ -23,6 +23,7 @@
 class QAbstractButton;
 class QAction;
 class QMenuBar;
+class QStatusBar;
 
 class SimulatorDialog : public QDialog, public MonitorHost {
     Q_OBJECT
@@ -52,6 +53,11 @@ public:
     QAbstractButton *button(int controlId) const { return buttons.value(controlId); }
     QAction *action(int commandId) const { return actions.value(commandId); }
     QMenuBar *menuBar() const { return menus; }
+    QStatusBar *statusBar() const { return status; }
+
+    // Puts `message` in the status bar under the keypad, where it stays until
+    // the next message; the bar's accessible name and description follow it.
+    void showStatus(const QString &message);
 
     // Fields of the kit.
     LedLabel led;
@@ -80,6 +86,7 @@ private:
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
     QMenuBar *menus = nullptr;
+    QStatusBar *status = nullptr;
     QHash<int, QAbstractButton *> buttons;
     QHash<int, QAction *> actions;
 

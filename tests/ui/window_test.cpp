@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -96,6 +97,7 @@ private slots:
     void boxesLeaveKeysToTheWindow_data();
     void boxesLeaveKeysToTheWindow();
     void openMenuLeavesKeysToTheWindow();
+    void statusBarIsReadable();
     void ctlBoxFollowsTheMonitor();
     void shfTogglesOnlyItsLook();
     void registersAtStart();
@@ -183,7 +185,12 @@ void WindowTest::layoutFollowsTemplate()
 {
     const DialogUnits du(dlg->font());
     const int top = dlg->menuBar()->height();
-    QCOMPARE(dlg->size(), QSize(du.x(341), top + du.y(151)));
+    // The status bar sits under the kit's layout, across the whole width.
+    const QRect bar = dlg->statusBar()->geometry();
+    QCOMPARE(bar, QRect(0, top + du.y(151), du.x(341), bar.height()));
+    QVERIFY(bar.height() > 0);
+    QVERIFY(dlg->statusBar()->isVisible());
+    QCOMPARE(dlg->size(), QSize(du.x(341), top + du.y(151) + bar.height()));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
     QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -421,6 +428,33 @@ void WindowTest::openMenuLeavesKeysToTheWindow()
 }
 
 // CTL is read at CR only; every display sets the box from the monitor.
+// A message stays in the bar, for the eye and for screen readers, until the
+// next one; hovering menu items does not wipe it.
+void WindowTest::statusBarIsReadable()
+{
+    QStatusBar *bar = dlg->statusBar();
+    QCOMPARE(bar->currentMessage(), QString());
+    const QString message = QStringLiteral("Loaded prog.hex: 3 bytes, 4000\u20134002, start 4000");
+    dlg->showStatus(message);
+    QCOMPARE(bar->currentMessage(), message);
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), message);
+    QVERIFY(access->text(QAccessible::Description).endsWith(message));
+
+    auto *fileMenu = qobject_cast<QMenu *>(dlg->action(ID_FILE_EXIT)->parent());
+    QVERIFY(fileMenu);
+    fileMenu->popup(dlg->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(fileMenu));
+    fileMenu->setActiveAction(dlg->action(ID_FILE_EXIT));
+    fileMenu->close();
+    QCOMPARE(bar->currentMessage(), message);
+
+    dlg->showStatus(QStringLiteral("next"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("next"));
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("next"));
+}
+
 void WindowTest::ctlBoxFollowsTheMonitor()
 {
     QAbstractButton *ctl = dlg->button(IDC_CTL);
