@@ -22,14 +22,16 @@ inline void addtoA(const regfile &r, unsigned v, unsigned carry)
     setszp(r, r.A);
 }
 
-// A − v − borrow, with every flag the subtraction writes; AC is the borrow
-// out of the low nibble. A compare sets the same flags and keeps A.
+// A − v − borrow, with every flag the subtraction writes. The processor
+// subtracts by adding the complement of v and the complement of the borrow,
+// and AC is the carry out of bit 3 of that addition: 1 when the low nibble
+// did not need to borrow from bit 4. A compare sets the same flags and keeps A.
 template <bool keepresult>
 inline void subfromA(const regfile &r, unsigned v, unsigned borrow)
 {
     const unsigned a = r.A;
     const auto result = static_cast<std::uint8_t>(a - v - borrow);
-    r.AC = (v & 0x0F) + borrow > (a & 0x0F) ? 1 : 0;
+    r.AC = (a & 0x0F) + (~v & 0x0F) + (1 - borrow) > 0x0F ? 1 : 0;
     r.CY = v + borrow > a ? 1 : 0;
     setszp(r, result);
     if constexpr (keepresult)
@@ -156,7 +158,8 @@ inline void doCPI(const regfile &r)
 
 // ---------------------------------------------------------------------------
 // Increment and decrement. CY is never touched; AC is the carry out of
-// bit 3 (INR) or the borrow into the low nibble (DCR).
+// bit 3 of d + 1 (INR) or of d + FF (DCR), so a decrement sets it unless the
+// low nibble borrows.
 
 inline void doINR(std::uint8_t &d, const regfile &r)
 {
@@ -172,7 +175,7 @@ inline void doDCR(std::uint8_t &d, const regfile &r)
     const std::uint8_t old = d;
     d = static_cast<std::uint8_t>(old - 1);
     setszp(r, d);
-    r.AC = (old & 0x0F) == 0x00 ? 1 : 0;
+    r.AC = (old & 0x0F) != 0x00 ? 1 : 0;
     advance(r.t, 1);
 }
 

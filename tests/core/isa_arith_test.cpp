@@ -22,16 +22,40 @@ const isacase eightbit[] = {
     {"ACI adds operand and carry", {0xCE, 0x0F}, "A=F0 CY=1", "A=00 Z=1 CY=1 AC=1 P=1 PC=4002"},
     {"ADI at FFFF takes its operand from 0000", {0xC6, 0x05}, "A=01 PC=FFFF", "A=06 P=1 PC=0001"},
 
-    // Subtractions: CY is the borrow, AC the borrow out of the low nibble.
-    {"SUB A clears A and both carries", {0x97}, "A=5A CY=1 AC=1", "A=00 Z=1 P=1 CY=0 AC=0 PC=4001"},
-    {"SUB borrows from the high nibble", {0x90}, "A=10 B=01", "A=0F AC=1 P=1 PC=4001"},
-    {"SUB below zero", {0x90}, "A=02 B=03", "A=FF CY=1 AC=1 S=1 P=1 PC=4001"},
-    {"SUB M", {0x96}, "A=50 HL=3000 [3000]=50", "A=00 Z=1 P=1 PC=4001"},
-    {"SBB subtracts the incoming carry", {0x98}, "A=05 B=02 CY=1", "A=02 CY=0 PC=4001"},
-    {"SBB 00 - 00 - carry", {0x98}, "A=00 B=00 CY=1", "A=FF CY=1 AC=1 S=1 P=1 PC=4001"},
-    {"SBB A with carry works on the old A", {0x9F}, "A=37 CY=1", "A=FF CY=1 AC=1 S=1 P=1 PC=4001"},
-    {"SUI", {0xD6, 0x40}, "A=30", "A=F0 CY=1 S=1 P=1 PC=4002"},
-    {"SBI with carry", {0xDE, 0x01}, "A=10 CY=1", "A=0E AC=1 CY=0 PC=4002"},
+    // Subtractions: CY is the borrow. The processor adds the complement, so
+    // AC is the carry out of bit 3 of that sum: 1 when the low nibble of A
+    // covers the low nibble of v (and the incoming borrow), 0 when it borrows.
+    {"SUB A (A=3E) clears A and CY, sets AC", {0x97}, "A=3E CY=1", "A=00 Z=1 P=1 CY=0 AC=1 PC=4001"},
+    {"SUB B 0C - 23 borrows out of bit 7 but not bit 4", {0x90}, "A=0C B=23", "A=E9 CY=1 S=1 AC=1 PC=4001"},
+    {"SUB borrows from the high nibble", {0x90}, "A=10 B=01 AC=1", "A=0F AC=0 P=1 PC=4001"},
+    {"SUB below zero", {0x90}, "A=02 B=03 AC=1", "A=FF CY=1 AC=0 S=1 P=1 PC=4001"},
+    {"SUB M", {0x96}, "A=50 HL=3000 [3000]=50", "A=00 Z=1 P=1 AC=1 PC=4001"},
+    {"SUB low nibbles equal", {0x90}, "A=35 B=05", "A=30 P=1 AC=1 PC=4001"},
+    {"SUB low nibble of A one above", {0x90}, "A=36 B=05", "A=31 AC=1 PC=4001"},
+    {"SUB low nibble of A one below", {0x90}, "A=34 B=05 AC=1", "A=2F AC=0 PC=4001"},
+    {"SUI", {0xD6, 0x40}, "A=30", "A=F0 CY=1 S=1 P=1 AC=1 PC=4002"},
+    {"SUI low nibble of A one below", {0xD6, 0x0F}, "A=4E AC=1", "A=3F AC=0 P=1 PC=4002"},
+    {"SBB subtracts the incoming carry", {0x98}, "A=05 B=02 CY=1", "A=02 CY=0 AC=1 PC=4001"},
+    {"SBB 00 - 00 - carry", {0x98}, "A=00 B=00 CY=1 AC=1", "A=FF CY=1 AC=0 S=1 P=1 PC=4001"},
+    {"SBB A with carry works on the old A", {0x9F}, "A=37 CY=1 AC=1", "A=FF CY=1 AC=0 S=1 P=1 PC=4001"},
+    {"SBB A without carry", {0x9F}, "A=37", "A=00 Z=1 P=1 AC=1 PC=4001"},
+    // Nibble boundaries of SBB: A's low nibble equal to, one above and one
+    // below v's, without and with the incoming borrow.
+    {"SBB nibbles equal, no borrow", {0x98}, "A=35 B=05", "A=30 P=1 AC=1 PC=4001"},
+    {"SBB nibble one above, no borrow", {0x98}, "A=36 B=05", "A=31 AC=1 PC=4001"},
+    {"SBB nibble one below, no borrow", {0x98}, "A=34 B=05 AC=1", "A=2F AC=0 PC=4001"},
+    {"SBB nibbles equal, borrow", {0x98}, "A=35 B=05 CY=1 AC=1", "A=2F CY=0 AC=0 PC=4001"},
+    {"SBB nibble one above, borrow", {0x98}, "A=36 B=05 CY=1", "A=30 CY=0 P=1 AC=1 PC=4001"},
+    {"SBB nibble one below, borrow", {0x98}, "A=34 B=05 CY=1 AC=1", "A=2E CY=0 AC=0 P=1 PC=4001"},
+    {"SBB nibble F of v plus borrow", {0x98}, "A=FF B=0F CY=1 AC=1", "A=EF CY=0 S=1 AC=0 PC=4001"},
+    // The same boundaries through the immediate form.
+    {"SBI nibbles equal, no borrow", {0xDE, 0x05}, "A=35", "A=30 P=1 AC=1 PC=4002"},
+    {"SBI nibble one above, no borrow", {0xDE, 0x05}, "A=36", "A=31 AC=1 PC=4002"},
+    {"SBI nibble one below, no borrow", {0xDE, 0x05}, "A=34 AC=1", "A=2F AC=0 PC=4002"},
+    {"SBI nibbles equal, borrow", {0xDE, 0x05}, "A=35 CY=1 AC=1", "A=2F CY=0 AC=0 PC=4002"},
+    {"SBI nibble one above, borrow", {0xDE, 0x05}, "A=36 CY=1", "A=30 CY=0 P=1 AC=1 PC=4002"},
+    {"SBI nibble one below, borrow", {0xDE, 0x05}, "A=34 CY=1 AC=1", "A=2E CY=0 AC=0 P=1 PC=4002"},
+    {"SBI with carry", {0xDE, 0x01}, "A=10 CY=1 AC=1", "A=0E AC=0 CY=0 PC=4002"},
 
     // Logic: ANA sets AC, XRA and ORA clear it; all clear CY.
     {"ANA sets AC and clears CY", {0xA0}, "A=F0 B=3C CY=1", "A=30 P=1 AC=1 CY=0 PC=4001"},
@@ -47,18 +71,19 @@ const isacase eightbit[] = {
     {"ORA M", {0xB6}, "A=00 HL=2000 [2000]=07", "A=07 PC=4001"},
     {"ORI", {0xF6, 0x80}, "A=01", "A=81 S=1 P=1 PC=4002"},
 
-    // Compares set every flag as SUB would and keep A.
-    {"CMP equal", {0xB8}, "A=42 B=42 CY=1", "Z=1 CY=0 P=1 PC=4001"},
-    {"CMP below", {0xB8}, "A=01 B=02", "CY=1 AC=1 S=1 P=1 PC=4001"},
+    // Compares set every flag as SUB would, AC included, and keep A.
+    {"CMP equal", {0xB8}, "A=42 B=42 CY=1", "Z=1 CY=0 P=1 AC=1 PC=4001"},
+    {"CMP below", {0xB8}, "A=01 B=02 AC=1", "CY=1 AC=0 S=1 P=1 PC=4001"},
     {"CMP above with a negative difference sets S",
      {0xB8},
      "A=90 B=10 Z=1 P=1 CY=1",
-     "S=1 Z=0 P=0 CY=0 PC=4001"},
-    {"CMP above with a positive difference clears S", {0xB8}, "A=30 B=10 S=1 AC=1", "S=0 AC=0 PC=4001"},
-    {"CMP A", {0xBF}, "A=77 CY=1 S=1", "Z=1 CY=0 S=0 P=1 PC=4001"},
-    {"CMP M", {0xBE}, "A=10 HL=2050 [2050]=20", "CY=1 S=1 P=1 PC=4001"},
-    {"CPI below", {0xFE, 0x05}, "A=03", "CY=1 AC=1 S=1 PC=4002"},
-    {"CPI equal", {0xFE, 0x80}, "A=80 S=1", "Z=1 S=0 P=1 PC=4002"},
+     "S=1 Z=0 P=0 CY=0 AC=1 PC=4001"},
+    {"CMP above with a positive difference clears S", {0xB8}, "A=30 B=10 S=1", "S=0 AC=1 PC=4001"},
+    {"CMP low nibble of A one below", {0xB8}, "A=34 B=05 AC=1", "AC=0 PC=4001"},
+    {"CMP A", {0xBF}, "A=77 CY=1 S=1", "Z=1 CY=0 S=0 P=1 AC=1 PC=4001"},
+    {"CMP M", {0xBE}, "A=10 HL=2050 [2050]=20", "CY=1 S=1 P=1 AC=1 PC=4001"},
+    {"CPI below", {0xFE, 0x05}, "A=03 AC=1", "CY=1 AC=0 S=1 PC=4002"},
+    {"CPI equal", {0xFE, 0x80}, "A=80 S=1", "Z=1 S=0 P=1 AC=1 PC=4002"},
 };
 
 TEST_F(IsaArith, EightBitFamiliesComputeResultAndFlags)
@@ -71,14 +96,17 @@ const isacase incdec[] = {
     {"INR FF wraps, CY untouched", {0x04}, "B=FF CY=1", "B=00 Z=1 AC=1 P=1 PC=4001"},
     {"INR A 7F", {0x3C}, "A=7F", "A=80 S=1 AC=1 PC=4001"},
     {"INR D without half carry clears AC", {0x14}, "D=20 AC=1", "D=21 AC=0 P=1 PC=4001"},
-    {"DCR 00 wraps, CY untouched", {0x05}, "B=00 Z=1 CY=1", "B=FF S=1 Z=0 AC=1 P=1 PC=4001"},
-    {"DCR A borrows from the high nibble", {0x3D}, "A=10", "A=0F AC=1 P=1 PC=4001"},
-    {"DCR C without borrow clears AC", {0x0D}, "C=05 AC=1", "C=04 AC=0 PC=4001"},
-    {"DCR E to zero", {0x1D}, "E=01", "E=00 Z=1 P=1 PC=4001"},
+    // DCR adds FF: AC is the carry out of bit 3, 0 only when the low nibble
+    // was 0 and had to borrow.
+    {"DCR 00 wraps, CY untouched", {0x05}, "B=00 Z=1 CY=1 AC=1", "B=FF S=1 Z=0 AC=0 P=1 PC=4001"},
+    {"DCR A 10 borrows from the high nibble", {0x3D}, "A=10 AC=1", "A=0F AC=0 P=1 PC=4001"},
+    {"DCR C without borrow sets AC", {0x0D}, "C=05", "C=04 AC=1 PC=4001"},
+    {"DCR E 01 to zero", {0x1D}, "E=01", "E=00 Z=1 P=1 AC=1 PC=4001"},
+    {"DCR D 31", {0x15}, "D=31", "D=30 P=1 AC=1 PC=4001"},
     {"INR M changes the byte at H:L", {0x34}, "HL=2050 [2050]=41", "[2050]=42 M=42 P=1 PC=4001"},
-    {"DCR M changes the byte at H:L", {0x35}, "HL=2050 [2050]=01", "[2050]=00 M=00 Z=1 P=1 PC=4001"},
+    {"DCR M changes the byte at H:L", {0x35}, "HL=2050 [2050]=01", "[2050]=00 M=00 Z=1 P=1 AC=1 PC=4001"},
     {"INR L changes L and no memory byte", {0x2C}, "HL=2010 [2010]=99", "L=11 P=1 PC=4001"},
-    {"DCR H changes H and no memory byte", {0x25}, "HL=2050 [2050]=12", "H=1F AC=1 PC=4001"},
+    {"DCR H changes H and no memory byte", {0x25}, "HL=2050 [2050]=12 AC=1", "H=1F AC=0 PC=4001"},
 };
 
 TEST_F(IsaArith, IncrementAndDecrementKeepTheCarry)

@@ -96,4 +96,50 @@ TEST_F(IsaPrograms, DecimalAdditionWithDaa)
     }
 }
 
+// Each subtraction's flags saved with PUSH PSW and popped into B:C, then
+// stored, so the program reads back the flag bytes that a listing shows:
+// S bit 7, Z bit 6, AC bit 4, P bit 2, CY bit 0. AC is set when the low
+// nibble did not borrow.
+const std::initializer_list<std::uint8_t> subflags = {
+    0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
+    0x3E, 0x3E,       // 4003 MVI A,3E
+    0x97,             // 4005 SUB A        00, no borrow anywhere
+    0xF5,             // 4006 PUSH PSW
+    0xC1,             // 4007 POP B
+    0x79,             // 4008 MOV A,C
+    0x32, 0x00, 0x30, // 4009 STA 3000
+    0x3E, 0x0C,       // 400C MVI A,0C
+    0x06, 0x23,       // 400E MVI B,23
+    0x90,             // 4010 SUB B        E9, borrow out of bit 7 only
+    0xF5,             // 4011 PUSH PSW
+    0xC1,             // 4012 POP B
+    0x79,             // 4013 MOV A,C
+    0x32, 0x01, 0x30, // 4014 STA 3001
+    0x3E, 0x10,       // 4017 MVI A,10
+    0xD6, 0x01,       // 4019 SUI 01       0F, the low nibble borrows
+    0xF5,             // 401B PUSH PSW
+    0xC1,             // 401C POP B
+    0x79,             // 401D MOV A,C
+    0x32, 0x02, 0x30, // 401E STA 3002
+    0x16, 0x20,       // 4021 MVI D,20
+    0x15,             // 4023 DCR D        1F, the low nibble borrows
+    0x15,             // 4024 DCR D        1E, it does not
+    0xF5,             // 4025 PUSH PSW
+    0xC1,             // 4026 POP B
+    0x79,             // 4027 MOV A,C
+    0x32, 0x03, 0x30, // 4028 STA 3003
+    0xCF,             // 402B RST 1
+};
+
+TEST_F(IsaPrograms, FlagBytesAfterSubtractionAndDecrement)
+{
+    setstate("");
+    poke(0x4000, subflags);
+    ASSERT_EQ(runtask(*t, display), RUN_STOPPED);
+    EXPECT_EQ(t->memory[0x3000], 0x54); // SUB A:  Z AC P
+    EXPECT_EQ(t->memory[0x3001], 0x91); // SUB B:  S AC CY
+    EXPECT_EQ(t->memory[0x3002], 0x04); // SUI 01: P
+    EXPECT_EQ(t->memory[0x3003], 0x14); // DCR D to 1E: AC P, CY as the SUI left it
+}
+
 } // namespace
