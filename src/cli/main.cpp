@@ -2,6 +2,7 @@
 // line or on standard input and prints every text the display shows.
 
 #include "cli/keyscript.h"
+#include "core/disasm.h"
 #include "core/exec.h"
 #include "core/task85.h"
 #include "monitor/autosave.h"
@@ -115,6 +116,31 @@ std::uint64_t count(const char *text)
     return n;
 }
 
+// An address of one to four hexadecimal digits, or -1 when `text` is not one.
+long address(const char *text)
+{
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || n > 4 || std::strspn(text, "0123456789abcdefABCDEF") != n)
+        return -1;
+    return std::strtol(text, nullptr, 16);
+}
+
+// Prints the listing of START through END from the image without writing it.
+int printlisting(long start, long end)
+{
+    task85 *t = inittask();
+    for (const std::string &line :
+         listing(t->memory, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end)))
+        std::printf("%s\n", line.c_str());
+    releasetask(t);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tavro-cli: the listing could not be written to standard output: %s\n",
+                     std::strerror(errno));
+        return EXIT_NOOUTPUT;
+    }
+    return 0;
+}
+
 bool readall(std::FILE *in, std::string &text)
 {
     char buf[4096];
@@ -139,6 +165,7 @@ int main(int argc, char **argv)
     std::uint64_t limit = 0;
     std::vector<KeyWord> keys;
     bool keysGiven = false;
+    long listStart = -1, listEnd = -1;
     std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -166,11 +193,30 @@ int main(int argc, char **argv)
                                 std::string(value) + "\" (" + valueAt + ")");
             continue;
         }
+        if (arg == "--list") {
+            if (i + 2 >= argc)
+                return badinput("option \"--list\" (" + where + ") needs a start and an end address");
+            for (int k = i + 1; k <= i + 2; ++k)
+                if (address(argv[k]) < 0)
+                    return badinput("option \"--list\" needs hexadecimal addresses of 1 to 4 digits, not \"" +
+                                    std::string(argv[k]) + "\" (argument " + std::to_string(k) + ")");
+            listStart = address(argv[i + 1]);
+            listEnd = address(argv[i + 2]);
+            if (listEnd < listStart)
+                return badinput("option \"--list\": the end address comes before the start address");
+            i += 2;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return badinput("unknown option \"" + arg + "\" (" + where + ")");
         keysGiven = true;
         if (!parsekeys(arg, where, true, keys, error))
             return badinput(error);
+    }
+    if (listStart >= 0) {
+        if (keysGiven)
+            return badinput("option \"--list\" presses no keys; give the keys in another call");
+        return printlisting(listStart, listEnd);
     }
     if (!keysGiven) {
         std::string text;

@@ -302,6 +302,11 @@ const std::array<opcoderow, 256> opcodes = {{
     {doUNEMULATED, "??"},      // FF
 }};
 
+bool emulatedop(std::uint8_t op)
+{
+    return opcodes[op].handler != doUNEMULATED && opcodes[op].handler != hSIM;
+}
+
 void clearhandlers(task85 &t)
 {
     for (auto &h : t.ophandlers)

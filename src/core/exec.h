@@ -23,6 +23,10 @@ struct opcoderow {
 // Row i describes opcode i.
 extern const std::array<opcoderow, 256> opcodes;
 
+// False for an opcode the kit does not carry out: the rows bound to
+// doUNEMULATED, and SIM, whose handler only warns and moves on.
+bool emulatedop(std::uint8_t op);
+
 // Fixed numbers of the drivers.
 inline constexpr std::uint8_t STOPOPCODE = 0xCF;     // "rst 1": a run ends here
 inline constexpr std::uint16_t CLEARENTRY = 0x04EA;  // clear the display

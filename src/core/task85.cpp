@@ -188,16 +188,20 @@ bool freetask(task85 *t, std::string *why)
 {
     if (t == nullptr)
         return true;
-    bool saved = true;
-    if (t->memory != nullptr) {
-        saved = saveimage(*t, why);
-        std::free(t->memory);
-    }
+    const bool saved = t->memory == nullptr || saveimage(*t, why);
+    releasetask(t);
+    return saved;
+}
+
+void releasetask(task85 *t)
+{
+    if (t == nullptr)
+        return;
+    std::free(t->memory);
     if (t->opnames != nullptr) {
         for (int op = 0; op < 256; ++op)
             std::free(t->opnames[op]);
         std::free(t->opnames);
     }
     std::free(t);
-    return saved;
 }

@@ -38,6 +38,10 @@ task85 *inittask();
 // the record is released either way.
 bool freetask(task85 *t, std::string *why = nullptr);
 
+// Releases the record without writing the memory image (for a run that
+// only reads it).
+void releasetask(task85 *t);
+
 // Writes the memory image atomically (a new file renamed over the old one).
 bool saveimage(const task85 &t, std::string *why = nullptr);
 

@@ -188,6 +188,11 @@ TEST_F(Cli, BadInputIsReportedAndChangesNothing)
         {{"ESC", "--limit"}, "", "option \"--limit\" (argument 2) needs a number"},
         {{"--limit", "0", "ESC"}, "", "needs a whole number from 1 up, not \"0\""},
         {{"--limit=12x", "ESC"}, "", "not \"12x\""},
+        {{"--list", "4000"}, "", "option \"--list\" (argument 1) needs a start and an end address"},
+        {{"--list", "4000", "4G00"}, "", "1 to 4 digits, not \"4G00\" (argument 3)"},
+        {{"--list", "14000", "4010"}, "", "not \"14000\" (argument 2)"},
+        {{"--list", "4010", "4000"}, "", "the end address comes before the start address"},
+        {{"--list", "4000", "4010", "ESC"}, "", "presses no keys"},
     };
     for (const Case &c : cases) {
         writefile(tmp.file("Tavro.mem"), before);
@@ -200,13 +205,37 @@ TEST_F(Cli, BadInputIsReportedAndChangesNothing)
     }
 }
 
+TEST_F(Cli, ListPrintsTheProgramAndLeavesTheImageAlone)
+{
+    ASSERT_EQ(run(words(ENTER_PROGRAM)).status, 0);
+    std::string img = image();
+    img[0x4008] = '\xD3'; // OUT 01H, which the kit does not emulate
+    img[0x4009] = '\x01';
+    writefile(tmp.file("Tavro.mem"), img);
+    const Result r = run({"--list", "4000", "400a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines,
+              (std::vector<std::string>{"4000  3E 41     MVI A,41H", "4002  CD 78 20  CALL 2078H",
+                                        "4005  C3 1C 08  JMP 081CH",
+                                        "4008  D3 01     OUT 01H  ; not emulated", "400A  00        NOP"}));
+    EXPECT_TRUE(image() == img);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("TavroLog.txt")));
+
+    // Without an image the kit's memory is zero, and none is created.
+    std::filesystem::remove(tmp.file("Tavro.mem"));
+    const Result empty = run({"--list", "0", "1"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.lines, (std::vector<std::string>{"0000  00        NOP", "0001  00        NOP"}));
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
+}
+
 TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
 {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char *text :
-         {"Usage: tavro-cli [--limit N] [KEY...]", "PREV", "CTL", "SHF", "REGS", "--limit N",
-          "3  a run was interrupted", "4  the memory image could not be saved"})
+         {"Usage: tavro-cli [--limit N] [KEY...]", "tavro-cli --list START END", "PREV", "CTL", "SHF", "REGS",
+          "--limit N", "3  a run was interrupted", "4  the memory image could not be saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
 }
