@@ -5,22 +5,15 @@
 
 namespace {
 
-struct Named {
+struct HostWord {
     const char *word;
-    KeyName key;
+    WordKind kind;
 };
 
-constexpr std::array<Named, 10> NAMES = {{
-    {"S", KeyName::S},
-    {"G", KeyName::G},
-    {"M", KeyName::M},
-    {"P", KeyName::P},
-    {"CR", KeyName::Cr},
-    {"ESC", KeyName::Esc},
-    {"PREV", KeyName::Prev},
-    {"CTL", KeyName::Ctl},
-    {"SHF", KeyName::Shf},
-    {"REGS", KeyName::Regs},
+constexpr std::array<HostWord, 3> HOST_WORDS = {{
+    {"CTL", WordKind::Ctl},
+    {"SHF", WordKind::Shf},
+    {"REGS", WordKind::Regs},
 }};
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -29,16 +22,16 @@ bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 bool keyword(const std::string &word, KeyWord &out)
 {
+    if (const std::optional<Key> key = keyFromWord(word)) {
+        out = {WordKind::Key, *key};
+        return true;
+    }
     std::string upper;
     for (char c : word)
         upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.size() == 1 && std::isxdigit(static_cast<unsigned char>(upper[0]))) {
-        out = {KeyName::Hex, upper[0]};
-        return true;
-    }
-    for (const Named &n : NAMES) {
-        if (upper == n.word) {
-            out = {n.key, 0};
+    for (const HostWord &h : HOST_WORDS) {
+        if (upper == h.word) {
+            out = {h.kind, Key::D0};
             return true;
         }
     }

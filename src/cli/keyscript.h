@@ -5,29 +5,27 @@
 // action of its host, such as printing the registers).
 #pragma once
 
+#include "monitor/key.h"
+
 #include <string>
 #include <vector>
 
-enum class KeyName {
-    Hex, // 0-9, A-F; `code` is the character code of the upper-case digit
-    S,
-    G,
-    M,
-    P,
-    Cr,
-    Esc,
-    Prev, // the previous-address key
+// What a word of a script stands for: a key of the keypad, or one of
+// tavro-cli's own words for the boxes and the registers.
+enum class WordKind {
+    Key,  // presses `key`
     Ctl,  // toggles the CTL box
     Shf,  // toggles the SHF box, which does nothing
     Regs, // prints the registers box
 };
 
 struct KeyWord {
-    KeyName key;
-    int code; // Hex only
+    WordKind kind = WordKind::Key;
+    Key key = Key::D0; // WordKind::Key only
 };
 
-// The key a word names, or false for a word that names none.
+// What a word stands for (keys as keyFromWord reads them, in any case), or
+// false for a word that names nothing.
 bool keyword(const std::string &word, KeyWord &out);
 
 // Splits `text` into key words and appends them to `out`. On an unknown word

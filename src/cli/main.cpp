@@ -44,8 +44,8 @@ public:
 
     void showDisplay() override
     {
-        ctlBox = monitor.ctl;
-        print(monitor.display);
+        ctlBox = monitor.ctlSet();
+        print(monitor.displayText());
     }
     bool readCtl() override { return ctlBox; }
 
@@ -57,37 +57,16 @@ public:
 
     void press(const KeyWord &k)
     {
-        switch (k.key) {
-        case KeyName::Hex:
-            monitor.hexKey(k.code);
+        switch (k.kind) {
+        case WordKind::Key:
+            monitor.press(k.key);
             break;
-        case KeyName::S:
-            monitor.sKey();
-            break;
-        case KeyName::G:
-            monitor.gKey();
-            break;
-        case KeyName::M:
-            monitor.mKey();
-            break;
-        case KeyName::P:
-            monitor.pKey();
-            break;
-        case KeyName::Cr:
-            monitor.crKey();
-            break;
-        case KeyName::Esc:
-            monitor.escKey();
-            break;
-        case KeyName::Prev:
-            monitor.previousKey();
-            break;
-        case KeyName::Ctl:
+        case WordKind::Ctl:
             ctlBox = !ctlBox;
             break;
-        case KeyName::Shf:
+        case WordKind::Shf:
             break;
-        case KeyName::Regs:
+        case WordKind::Regs:
             print(registersText(*monitor.task));
             break;
         }
@@ -236,7 +215,7 @@ int main(int argc, char **argv)
     KeypadMonitor &monitor = console.monitor;
     monitor.task = t;
     monitor.control = &control;
-    console.print(monitor.display);
+    console.print(monitor.displayText());
 
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
     runstop = &control.stop;

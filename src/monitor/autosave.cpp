@@ -54,7 +54,7 @@ void AutoSaver::afterKey(const KeypadMonitor &m)
     // Memory changes only by stores at the memory display, block moves and
     // fills, runs and single steps: outside the memory display one of them
     // has completed.
-    if (m.state != MemData)
+    if (m.currentState() != MemData)
         save();
     else
         entryGoesOn();

@@ -4,6 +4,20 @@
 #include <cstdio>
 #include <vector>
 
+// The block fields and commands the state table names, out of the
+// monitor's private members.
+struct MonitorTable {
+    using Field = std::int32_t KeypadMonitor::*;
+    using BlockOp = void (KeypadMonitor::*)();
+    static constexpr Field START = &KeypadMonitor::blockStart;
+    static constexpr Field END = &KeypadMonitor::blockEnd;
+    static constexpr Field DEST = &KeypadMonitor::blockDest;
+    static constexpr BlockOp MOVE = &KeypadMonitor::blockMove;
+    static constexpr BlockOp FILL = &KeypadMonitor::blockFill;
+    static constexpr BlockOp COMPARE = &KeypadMonitor::blockCompare;
+    static constexpr BlockOp COMPARE_BYTE = &KeypadMonitor::blockCompareByte;
+};
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -35,8 +49,8 @@ enum class Digit {
     Counted,  // countedDigit(code, n)
 };
 
-using Field = std::int32_t KeypadMonitor::*;
-using BlockOp = void (KeypadMonitor::*)();
+using Field = MonitorTable::Field;
+using BlockOp = MonitorTable::BlockOp;
 
 struct Row {
     MonitorState self; // the row's own state, checked against its index
@@ -93,9 +107,9 @@ constexpr Row lastCompare(MonitorState s, Field field, BlockOp run)
     return {s, Cr::AcceptRun, "", Comparing, field, run, false, Digit::Counted, 4, nullptr, s};
 }
 
-constexpr Field START = &KeypadMonitor::blockStart;
-constexpr Field END = &KeypadMonitor::blockEnd;
-constexpr Field DEST = &KeypadMonitor::blockDest;
+constexpr Field START = MonitorTable::START;
+constexpr Field END = MonitorTable::END;
+constexpr Field DEST = MonitorTable::DEST;
 
 // clang-format off
 constexpr std::array<Row, 65> TABLE = {{
@@ -149,20 +163,20 @@ constexpr std::array<Row, 65> TABLE = {{
     option(MoveData, Cr::Prompt, "BYTE", FillByte,           "MEMO", MoveMemo),
     counted(MoveStart, 4, START, "END", MoveEnd),
     counted(MoveEnd, 4, END, "DSTN", MoveDest),
-    lastThenDone(MoveDest, DEST, &KeypadMonitor::blockMove),
+    lastThenDone(MoveDest, DEST, MonitorTable::MOVE),
     counted(FillByte, 2, START, "DSTN", FillFirst),
     counted(FillFirst, 4, DEST, "END", FillLast),
-    lastThenDone(FillLast, END, &KeypadMonitor::blockFill),
+    lastThenDone(FillLast, END, MonitorTable::FILL),
     menu(CompareMenu, "MEMO", CompareMemo),
     option(CompareMemo, Cr::Prompt, "STRT", CmpStart,        "DATA", CompareData),
     option(CompareData, Cr::Prompt, "BYTE", CmpDataByte,     "MAST", CompareMast),
     option(CompareMast, Cr::Nothing, nullptr, CompareMast,   "MEMO", CompareMemo),
     counted(CmpStart, 4, START, "END", CmpEnd),
     counted(CmpEnd, 4, END, "DSTN", CmpDest),
-    lastCompare(CmpDest, DEST, &KeypadMonitor::blockCompare),
+    lastCompare(CmpDest, DEST, MonitorTable::COMPARE),
     counted(CmpDataByte, 2, START, "DSTN", CmpDataFirst),
     counted(CmpDataFirst, 4, DEST, "END", CmpDataLast),
-    lastCompare(CmpDataLast, END, &KeypadMonitor::blockCompareByte),
+    lastCompare(CmpDataLast, END, MonitorTable::COMPARE_BYTE),
     nothing(Comparing),
 }};
 // clang-format on
@@ -299,6 +313,36 @@ std::int32_t KeypadMonitor::entryValue(int digits) const
 
 // ---------------------------------------------------------------------------
 // Keys.
+
+void KeypadMonitor::press(Key key)
+{
+    switch (key) {
+    case Key::S:
+        sKey();
+        break;
+    case Key::G:
+        gKey();
+        break;
+    case Key::M:
+        mKey();
+        break;
+    case Key::P:
+        pKey();
+        break;
+    case Key::Cr:
+        crKey();
+        break;
+    case Key::Esc:
+        escKey();
+        break;
+    case Key::Prev:
+        previousKey();
+        break;
+    default: // a hexadecimal key, whose word is its upper-case digit
+        hexKey(keyWord(key)[0]);
+        break;
+    }
+}
 
 void KeypadMonitor::escKey() { prompt("COMAND=", Command); }
 

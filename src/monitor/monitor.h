@@ -1,10 +1,16 @@
-// The kit's resident monitor: a numbered state machine driven by key
-// operations. It owns the display text and asks its host to show it; it
-// reads and writes the simulated processor through its link to task85.
+// The kit's resident monitor: a numbered state machine driven by keys. It
+// owns the display text and asks its host to show it; it reads and writes the
+// simulated processor through its link to task85.
+//
+// This folder (src/monitor) is the keypad monitor and the autosave beside it:
+// no Qt, it uses src/core only and talks to its front end through
+// MonitorHost. Front ends (src/ui, src/cli, src/web) use it; src/core and
+// src/diag must not.
 #pragma once
 
 #include "core/exec.h"
 #include "core/task85.h"
+#include "monitor/key.h"
 
 #include <cstdint>
 #include <string>
@@ -98,23 +104,34 @@ public:
         : host(h)
     {}
 
-    // Fields, in the kit's order.
-    std::string display = "TAVRO"; // at most 8 characters
-    bool ctl = false;
-    std::int32_t state = SignOn;
-    std::int32_t digitCount = 0;
-    std::int32_t blockStart = 0;
-    std::int32_t blockEnd = 0;
-    std::int32_t blockDest = 0;
-    char entry[5] = {};
-    task85 *task = nullptr; // not owned
-    std::uint16_t memAddr = 0;
+    // The one way a key reaches the monitor: one call per key press.
+    void press(Key key);
 
-    // Outside control of program runs (interruption, instruction budget,
-    // slice callback); may stay null.
+    // What the host shows: the display text (at most 8 characters), the CTL
+    // flag as last read at CR, and the state the keys have led to.
+    const std::string &displayText() const { return display; }
+    bool ctlSet() const { return ctl; }
+    MonitorState currentState() const { return static_cast<MonitorState>(state); }
+
+    // True while a program started by GO runs (inside runtask).
+    bool running() const { return isRunning; }
+    // Result of the last run (RUN_RETURNED, RUN_STOPPED, RUN_INTERRUPTED),
+    // or -1 when no run has ended yet.
+    int lastRun() const { return lastRunResult; }
+
+    // Links the host sets up: the machine the keys act on (not owned), and
+    // outside control of program runs (interruption, instruction budget,
+    // slice callback), which may stay null.
+    task85 *task = nullptr;
     runcontrol *control = nullptr;
 
-    // Key operations: one call per key press.
+private:
+    // DisplayServices, called back by the execution drivers while a program
+    // runs or steps.
+    void clearDisplay() override;
+    void appendChar(int code) override;
+
+    // Key operations.
     void hexKey(int code);
     void crKey();
     void escKey();
@@ -124,19 +141,7 @@ public:
     void pKey();
     void previousKey();
 
-    // True while goProgram is inside runtask.
-    bool running() const { return isRunning; }
-    // Result of the last run (RUN_RETURNED, RUN_STOPPED, RUN_INTERRUPTED),
-    // or -1 when no run has ended yet.
-    int lastRun() const { return lastRunResult; }
-
-    // DisplayServices, called back by the execution drivers.
-    void clearDisplay() override;
-    void appendChar(int code) override;
-
-    static int hexValue(char c);
-
-    // Internal operations, public so hosts and tests can reach them.
+    // Operations the keys share.
     void prompt(const char *text, MonitorState next);
     void showDone();
     void nextOption();
@@ -160,7 +165,6 @@ public:
     void blockCompare();
     void blockCompareByte();
 
-private:
     // S, G, M and C open their command at "COMAND="; elsewhere S, G and M
     // are option keys.
     void commandKey(char key);
@@ -171,6 +175,21 @@ private:
     std::int32_t entryValue(int digits) const;
     // "%04X  %02X": an address and the byte stored there.
     void showMemory(std::uint16_t at);
+    static int hexValue(char c);
+
+    // The state table in monitor.cpp names the block fields and commands.
+    friend struct MonitorTable;
+
+    // Fields, in the kit's order.
+    std::string display = "TAVRO";
+    bool ctl = false;
+    std::int32_t state = SignOn;
+    std::int32_t digitCount = 0;
+    std::int32_t blockStart = 0;
+    std::int32_t blockEnd = 0;
+    std::int32_t blockDest = 0;
+    char entry[5] = {};
+    std::uint16_t memAddr = 0;
 
     MonitorHost &host;
     bool isRunning = false;

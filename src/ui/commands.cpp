@@ -1,7 +1,5 @@
 #include "ui/commands.h"
 
-#include "monitor/monitor.h"
-
 #include <array>
 
 namespace {
@@ -10,30 +8,30 @@ constexpr int COL[] = {67, 93, 119, 145, 171, 197, 223, 249};
 constexpr int ROW[] = {81, 102, 123};
 
 constexpr std::array<KeypadKey, 24> KEYS{{
-    {"CR", 1019, COL[7], ROW[2], ID_KEY_CR, false},
-    {"0", 1012, COL[0], ROW[0], ID_KEY_0, false},
-    {"2", 1004, COL[1], ROW[0], ID_KEY_2, false},
-    {"4", 1006, COL[2], ROW[0], ID_KEY_4, false},
-    {"7", 1009, COL[3], ROW[0], ID_KEY_7, false},
-    {"A", 1013, COL[4], ROW[0], ID_KEY_A, false},
-    {"D", 1016, COL[5], ROW[0], ID_KEY_D, false},
-    {"M", 1025, COL[6], ROW[0], ID_KEY_M, false},
+    {"CR", IDC_KEY_CR, COL[7], ROW[2], ID_KEY_CR, false},
+    {"0", IDC_KEY_0, COL[0], ROW[0], ID_KEY_0, false},
+    {"2", IDC_KEY_2, COL[1], ROW[0], ID_KEY_2, false},
+    {"4", IDC_KEY_4, COL[2], ROW[0], ID_KEY_4, false},
+    {"7", IDC_KEY_7, COL[3], ROW[0], ID_KEY_7, false},
+    {"A", IDC_KEY_A, COL[4], ROW[0], ID_KEY_A, false},
+    {"D", IDC_KEY_D, COL[5], ROW[0], ID_KEY_D, false},
+    {"M", IDC_KEY_M, COL[6], ROW[0], ID_KEY_M, false},
     {"ESC", ID_KEY_ESC, COL[7], ROW[0], ID_KEY_ESC, false},
-    {"1", 1003, COL[0], ROW[1], ID_KEY_1, false},
-    {"3", 1005, COL[1], ROW[1], ID_KEY_3, false},
-    {"5", 1007, COL[2], ROW[1], ID_KEY_5, false},
-    {"8", 1010, COL[3], ROW[1], ID_KEY_8, false},
-    {"B", 1014, COL[4], ROW[1], ID_KEY_B, false},
-    {"E", 1017, COL[5], ROW[1], ID_KEY_E, false},
-    {"S", 1021, COL[6], ROW[1], ID_KEY_S, false},
-    {"G", 1022, COL[7], ROW[1], ID_KEY_G, false},
+    {"1", IDC_KEY_1, COL[0], ROW[1], ID_KEY_1, false},
+    {"3", IDC_KEY_3, COL[1], ROW[1], ID_KEY_3, false},
+    {"5", IDC_KEY_5, COL[2], ROW[1], ID_KEY_5, false},
+    {"8", IDC_KEY_8, COL[3], ROW[1], ID_KEY_8, false},
+    {"B", IDC_KEY_B, COL[4], ROW[1], ID_KEY_B, false},
+    {"E", IDC_KEY_E, COL[5], ROW[1], ID_KEY_E, false},
+    {"S", IDC_KEY_S, COL[6], ROW[1], ID_KEY_S, false},
+    {"G", IDC_KEY_G, COL[7], ROW[1], ID_KEY_G, false},
     {"SHF", IDC_SHF, COL[0], ROW[2], 0, true},
     {"CTL", IDC_CTL, COL[1], ROW[2], 0, true},
-    {"6", 1008, COL[2], ROW[2], ID_KEY_6, false},
-    {"9", 1011, COL[3], ROW[2], ID_KEY_9, false},
-    {"C", 1015, COL[4], ROW[2], ID_KEY_C, false},
-    {"F", 1018, COL[5], ROW[2], ID_KEY_F, false},
-    {"P", 1026, COL[6], ROW[2], ID_KEY_P, false},
+    {"6", IDC_KEY_6, COL[2], ROW[2], ID_KEY_6, false},
+    {"9", IDC_KEY_9, COL[3], ROW[2], ID_KEY_9, false},
+    {"C", IDC_KEY_C, COL[4], ROW[2], ID_KEY_C, false},
+    {"F", IDC_KEY_F, COL[5], ROW[2], ID_KEY_F, false},
+    {"P", IDC_KEY_P, COL[6], ROW[2], ID_KEY_P, false},
 }};
 
 constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
@@ -82,36 +80,19 @@ constexpr std::array<MenuItem, 5> MENU{{
     {"&Help", "Ab&out", ID_HELP_ABOUT},
 }};
 
-template <int code>
-void hex(KeypadMonitor &m)
-{
-    m.hexKey(code);
-}
+// The keypad commands and the keys they press.
+struct CommandKey {
+    int command;
+    Key key;
+};
 
-constexpr std::array<MonitorCommand, 23> OPERATIONS{{
-    {ID_KEY_0, hex<'0'>},
-    {ID_KEY_1, hex<'1'>},
-    {ID_KEY_2, hex<'2'>},
-    {ID_KEY_3, hex<'3'>},
-    {ID_KEY_4, hex<'4'>},
-    {ID_KEY_5, hex<'5'>},
-    {ID_KEY_6, hex<'6'>},
-    {ID_KEY_7, hex<'7'>},
-    {ID_KEY_8, hex<'8'>},
-    {ID_KEY_9, hex<'9'>},
-    {ID_KEY_A, hex<'A'>},
-    {ID_KEY_B, hex<'B'>},
-    {ID_KEY_C, hex<'C'>},
-    {ID_KEY_D, hex<'D'>},
-    {ID_KEY_E, hex<'E'>},
-    {ID_KEY_F, hex<'F'>},
-    {ID_KEY_G, [](KeypadMonitor &m) { m.gKey(); }},
-    {ID_KEY_M, [](KeypadMonitor &m) { m.mKey(); }},
-    {ID_KEY_P, [](KeypadMonitor &m) { m.pKey(); }},
-    {ID_KEY_S, [](KeypadMonitor &m) { m.sKey(); }},
-    {ID_KEY_CR, [](KeypadMonitor &m) { m.crKey(); }},
-    {ID_KEY_ESC, [](KeypadMonitor &m) { m.escKey(); }},
-    {ID_KEY_PREVIOUS, [](KeypadMonitor &m) { m.previousKey(); }},
+constexpr std::array<CommandKey, 23> COMMAND_KEYS{{
+    {ID_KEY_0, Key::D0},  {ID_KEY_1, Key::D1},    {ID_KEY_2, Key::D2},          {ID_KEY_3, Key::D3},
+    {ID_KEY_4, Key::D4},  {ID_KEY_5, Key::D5},    {ID_KEY_6, Key::D6},          {ID_KEY_7, Key::D7},
+    {ID_KEY_8, Key::D8},  {ID_KEY_9, Key::D9},    {ID_KEY_A, Key::A},           {ID_KEY_B, Key::B},
+    {ID_KEY_C, Key::C},   {ID_KEY_D, Key::D},     {ID_KEY_E, Key::E},           {ID_KEY_F, Key::F},
+    {ID_KEY_G, Key::G},   {ID_KEY_M, Key::M},     {ID_KEY_P, Key::P},           {ID_KEY_S, Key::S},
+    {ID_KEY_CR, Key::Cr}, {ID_KEY_ESC, Key::Esc}, {ID_KEY_PREVIOUS, Key::Prev},
 }};
 
 } // namespace
@@ -119,7 +100,6 @@ constexpr std::array<MonitorCommand, 23> OPERATIONS{{
 std::span<const KeypadKey> keypadKeys() { return KEYS; }
 std::span<const Accelerator> acceleratorTable() { return ACCELERATORS; }
 std::span<const MenuItem> menuItems() { return MENU; }
-std::span<const MonitorCommand> monitorCommands() { return OPERATIONS; }
 
 int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardModifiers modifiers)
 {
@@ -129,10 +109,10 @@ int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardMo
     return 0;
 }
 
-MonitorOperation monitorOperation(int command)
+std::optional<Key> keyOfCommand(int command)
 {
-    for (const MonitorCommand &c : OPERATIONS)
+    for (const CommandKey &c : COMMAND_KEYS)
         if (c.command == command)
-            return c.operation;
-    return nullptr;
+            return c.key;
+    return std::nullopt;
 }

@@ -1,13 +1,15 @@
 // The kit's command ids and the tables that bind them: the keypad grid,
-// accelerator table 129, menu 131, and the one table that maps a command to
-// the monitor operation it performs.
+// accelerator table 129, menu 131, and the one table that maps a keypad
+// command to the Key it presses.
 #pragma once
+
+#include "monitor/key.h"
 
 #include <Qt>
 
-#include <span>
+#include <optional>
 
-class KeypadMonitor;
+#include <span>
 
 // Command ids of the keypad, the menu and the accelerators.
 enum CommandId : int {
@@ -41,10 +43,31 @@ enum CommandId : int {
     ID_HELP_CONTENTS = 57666,
 };
 
-// Control ids of the window.
+// Control ids of the window: the keypad buttons and the two boxes. The ESC
+// button's control id is its command id, ID_KEY_ESC.
 enum ControlId : int {
-    IDC_DISPLAY = 1000,
+    IDC_KEY_1 = 1003,
+    IDC_KEY_2 = 1004,
+    IDC_KEY_3 = 1005,
+    IDC_KEY_4 = 1006,
+    IDC_KEY_5 = 1007,
+    IDC_KEY_6 = 1008,
+    IDC_KEY_7 = 1009,
+    IDC_KEY_8 = 1010,
+    IDC_KEY_9 = 1011,
+    IDC_KEY_0 = 1012,
+    IDC_KEY_A = 1013,
+    IDC_KEY_B = 1014,
+    IDC_KEY_C = 1015,
+    IDC_KEY_D = 1016,
+    IDC_KEY_E = 1017,
+    IDC_KEY_F = 1018,
+    IDC_KEY_CR = 1019,
+    IDC_KEY_S = 1021,
+    IDC_KEY_G = 1022,
     IDC_CTL = 1023,
+    IDC_KEY_M = 1025,
+    IDC_KEY_P = 1026,
     IDC_SHF = 1028,
 };
 
@@ -80,12 +103,5 @@ struct MenuItem {
 };
 std::span<const MenuItem> menuItems();
 
-// The monitor operation of a keypad command.
-using MonitorOperation = void (*)(KeypadMonitor &);
-struct MonitorCommand {
-    int command;
-    MonitorOperation operation;
-};
-std::span<const MonitorCommand> monitorCommands();
-// The operation of `command`, or nullptr when it is not a keypad command.
-MonitorOperation monitorOperation(int command);
+// The key a keypad command presses, or nothing for the window's own commands.
+std::optional<Key> keyOfCommand(int command);

@@ -35,7 +35,7 @@ QString fromDisplay(const std::string &text)
 QString keyDescription(int controlId)
 {
     switch (controlId) {
-    case 1019:
+    case IDC_KEY_CR:
         return QStringLiteral("Carriage return (Enter); with CTL down, the previous address");
     case ID_KEY_ESC:
         return QStringLiteral("Escape (Esc): back to COMAND=, or stop a running program");
@@ -230,7 +230,7 @@ void SimulatorDialog::initDialog()
     monitor.control = &runctl;
     runClock.start();
 
-    buttons.value(1019)->setFocus();
+    buttons.value(IDC_KEY_CR)->setFocus();
 }
 
 void SimulatorDialog::runEvents()
@@ -243,10 +243,10 @@ void SimulatorDialog::runEvents()
 
 void SimulatorDialog::showDisplay()
 {
-    const QString text = fromDisplay(monitor.display);
+    const QString text = fromDisplay(monitor.displayText());
     if (led.text() != text)
         led.setText(text);
-    buttons.value(IDC_CTL)->setChecked(monitor.ctl);
+    buttons.value(IDC_CTL)->setChecked(monitor.ctlSet());
     led.repaint();
 }
 
@@ -254,16 +254,16 @@ bool SimulatorDialog::readCtl() { return buttons.value(IDC_CTL)->isChecked(); }
 
 void SimulatorDialog::command(int id)
 {
-    if (const MonitorOperation operation = monitorOperation(id)) {
+    if (const std::optional<Key> key = keyOfCommand(id)) {
         if (monitor.running()) {
             // A running program takes no key but ESC, which stops it.
-            if (id == ID_KEY_ESC)
+            if (*key == Key::Esc)
                 runctl.stop = true;
             return;
         }
         runctl.stop = false;
         runClock.restart();
-        operation(monitor);
+        monitor.press(*key);
         if (autosave)
             autosave->afterKey(monitor);
         if (closePending) {

@@ -1,6 +1,6 @@
 // The main window: the LED display above the keypad, the menu bar, and the
 // monitor they drive. Every key, clicked or typed, raises one command; the
-// command table turns it into exactly one monitor operation.
+// command table turns a keypad command into the one Key it presses.
 #pragma once
 
 #include "core/exec.h"

@@ -17,25 +17,38 @@ TEST(KeyScript, NamesEveryKeyInAnyCase)
 {
     struct Case {
         const char *word;
-        KeyName key;
-        int code;
+        WordKind kind;
+        Key key;
     };
-    for (const Case &c :
-         {Case{"0", KeyName::Hex, '0'}, Case{"9", KeyName::Hex, '9'}, Case{"a", KeyName::Hex, 'A'},
-          Case{"F", KeyName::Hex, 'F'}, Case{"c", KeyName::Hex, 'C'}, Case{"s", KeyName::S, 0},
-          Case{"G", KeyName::G, 0}, Case{"m", KeyName::M, 0}, Case{"P", KeyName::P, 0},
-          Case{"cr", KeyName::Cr, 0}, Case{"Esc", KeyName::Esc, 0}, Case{"prev", KeyName::Prev, 0},
-          Case{"CTL", KeyName::Ctl, 0}, Case{"shf", KeyName::Shf, 0}, Case{"Regs", KeyName::Regs, 0}}) {
+    for (const Case &c : {Case{"0", WordKind::Key, Key::D0}, Case{"9", WordKind::Key, Key::D9},
+                          Case{"a", WordKind::Key, Key::A}, Case{"F", WordKind::Key, Key::F},
+                          Case{"c", WordKind::Key, Key::C}, Case{"s", WordKind::Key, Key::S},
+                          Case{"G", WordKind::Key, Key::G}, Case{"m", WordKind::Key, Key::M},
+                          Case{"P", WordKind::Key, Key::P}, Case{"cr", WordKind::Key, Key::Cr},
+                          Case{"Esc", WordKind::Key, Key::Esc}, Case{"prev", WordKind::Key, Key::Prev},
+                          Case{"CTL", WordKind::Ctl, Key::D0}, Case{"shf", WordKind::Shf, Key::D0},
+                          Case{"Regs", WordKind::Regs, Key::D0}}) {
         KeyWord k{};
         ASSERT_TRUE(keyword(c.word, k)) << c.word;
-        EXPECT_EQ(k.key, c.key) << c.word;
-        if (c.key == KeyName::Hex) {
-            EXPECT_EQ(k.code, c.code) << c.word;
+        EXPECT_EQ(k.kind, c.kind) << c.word;
+        if (c.kind == WordKind::Key) {
+            EXPECT_EQ(k.key, c.key) << c.word;
         }
     }
-    for (const char *bad : {"G0", "3E", "CRR", "ENTER", "10", "-", "x"}) {
+    for (const char *bad : {"G0", "3E", "CRR", "ENTER", "10", "-", "x", ""}) {
         KeyWord k{};
         EXPECT_FALSE(keyword(bad, k)) << bad;
+    }
+}
+
+// Every key has exactly one word, and the word reads back as that key.
+TEST(KeyScript, EveryKeyHasAWordThatReadsBack)
+{
+    for (int i = 0; i <= static_cast<int>(Key::Prev); ++i) {
+        const auto key = static_cast<Key>(i);
+        const std::optional<Key> back = keyFromWord(keyWord(key));
+        ASSERT_TRUE(back.has_value()) << keyWord(key);
+        EXPECT_EQ(*back, key) << keyWord(key);
     }
 }
 
@@ -44,11 +57,11 @@ TEST(KeyScript, SkipsWhiteSpaceAndComments)
     const std::vector<KeyWord> keys =
         parse("  esc\tS # open SUBSTUT?\n\ncr#no space before the comment\r\n  4 0#0\n");
     ASSERT_EQ(keys.size(), 5u);
-    EXPECT_EQ(keys[0].key, KeyName::Esc);
-    EXPECT_EQ(keys[1].key, KeyName::S);
-    EXPECT_EQ(keys[2].key, KeyName::Cr);
-    EXPECT_EQ(keys[3].code, '4');
-    EXPECT_EQ(keys[4].code, '0');
+    EXPECT_EQ(keys[0].key, Key::Esc);
+    EXPECT_EQ(keys[1].key, Key::S);
+    EXPECT_EQ(keys[2].key, Key::Cr);
+    EXPECT_EQ(keys[3].key, Key::D4);
+    EXPECT_EQ(keys[4].key, Key::D0);
     EXPECT_TRUE(parse("# nothing but a comment").empty());
     EXPECT_TRUE(parse("").empty());
 }

@@ -85,7 +85,7 @@ TEST_F(AutoSave, LongByteEntryIsSavedEveryFewSeconds)
 TEST_F(AutoSave, FinishedFillIsSavedAtOnce)
 {
     press("ESC M CR S CR A 5 CR 3 0 0 0 CR 3 0 0 F CR");
-    ASSERT_EQ(m.display, "DONE");
+    ASSERT_EQ(m.displayText(), "DONE");
     EXPECT_EQ(saver->saves(), 1);
     EXPECT_EQ(image().substr(0x3000, 16), std::string(16, '\xA5'));
 }

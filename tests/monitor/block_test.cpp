@@ -36,17 +36,17 @@ protected:
 TEST_F(Block, PromptsComeInOrder)
 {
     press("ESC M CR CR 2000 CR");
-    EXPECT_EQ(m.display, "END");
+    EXPECT_EQ(m.displayText(), "END");
     press("2004 CR");
-    EXPECT_EQ(m.display, "DSTN");
+    EXPECT_EQ(m.displayText(), "DSTN");
     press("ESC M CR S CR 55 CR");
-    EXPECT_EQ(m.display, "DSTN");
+    EXPECT_EQ(m.displayText(), "DSTN");
     press("3000 CR");
-    EXPECT_EQ(m.display, "END");
+    EXPECT_EQ(m.displayText(), "END");
     press("ESC C CR CR 1234 CR 5678 CR");
-    EXPECT_EQ(m.display, "DSTN");
+    EXPECT_EQ(m.displayText(), "DSTN");
     press("ESC C CR S CR 00 CR 1234 CR");
-    EXPECT_EQ(m.display, "END");
+    EXPECT_EQ(m.displayText(), "END");
 }
 
 TEST_F(Block, LastPromptWaitsForFourDigits)
@@ -61,8 +61,8 @@ TEST_F(Block, LastPromptWaitsForFourDigits)
         fillPattern();
         press(c.prefix);
         press("3 0 0 CR");
-        EXPECT_EQ(m.state, c.state) << c.prefix;
-        EXPECT_EQ(m.display, "300") << c.prefix;
+        EXPECT_EQ(m.currentState(), c.state) << c.prefix;
+        EXPECT_EQ(m.displayText(), "300") << c.prefix;
         for (std::uint32_t a = 0; a < MEMSIZE; ++a)
             ASSERT_EQ(t->memory[a], pattern(a)) << c.prefix << " changed memory at " << a;
     }
@@ -82,15 +82,15 @@ TEST_F(Block, MoveCopiesTheSourceUpOrDownEvenWhenOverlapping)
          }) {
         fillPattern();
         move(c.start, c.end, c.dest);
-        EXPECT_EQ(m.display, "DONE");
-        EXPECT_EQ(m.state, Done);
+        EXPECT_EQ(m.displayText(), "DONE");
+        EXPECT_EQ(m.currentState(), Done);
         for (std::uint32_t a = 0; a < MEMSIZE; ++a) {
             const bool inDest = a >= c.d && a <= c.d + (c.e - c.s);
             const std::uint8_t want = inDest ? pattern(c.s + (a - c.d)) : pattern(a);
             ASSERT_EQ(t->memory[a], want) << c.start << "-" << c.end << " to " << c.dest << ", address " << a;
         }
         press("CR");
-        EXPECT_EQ(m.display, "COMAND=");
+        EXPECT_EQ(m.displayText(), "COMAND=");
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(Block, EmptyOrSelfMoveChangesNothing)
                              "ESC M CR CR 2000 CR 2004 CR 2000 CR"}) {
         fillPattern();
         press(keys);
-        EXPECT_EQ(m.display, "DONE") << keys;
+        EXPECT_EQ(m.displayText(), "DONE") << keys;
         for (std::uint32_t a = 0; a < MEMSIZE; ++a)
             ASSERT_EQ(t->memory[a], pattern(a)) << keys << ", address " << a;
     }
@@ -112,7 +112,7 @@ TEST_F(Block, MoveDestinationWrapsPastFFFF)
     // 0x2FFF and so over the start of the source, which still arrives whole.
     fillPattern();
     move("1000", "FFFF", "3000");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     for (std::uint32_t i = 0; i <= 0xFFFF - 0x1000; ++i)
         ASSERT_EQ(t->memory[(0x3000 + i) & 0xFFFF], pattern(0x1000 + i)) << "source offset " << i;
     for (std::uint32_t a = 0x2000; a < 0x3000; ++a)
@@ -131,7 +131,7 @@ TEST_F(Block, FillWritesEveryAddressOfTheRange)
           Case{"00", "FFF0", "FFFF", 0xFFF0, 0xFFFF, 0x00}, Case{"11", "3001", "3000", 1, 0, 0}}) {
         fillPattern();
         fill(c.byte, c.first, c.last);
-        EXPECT_EQ(m.display, "DONE");
+        EXPECT_EQ(m.displayText(), "DONE");
         for (std::uint32_t a = 0; a < MEMSIZE; ++a) {
             const std::uint8_t want = a >= c.f && a <= c.l ? c.value : pattern(a);
             ASSERT_EQ(t->memory[a], want) << c.byte << " " << c.first << "-" << c.last << ", address " << a;
@@ -142,9 +142,9 @@ TEST_F(Block, FillWritesEveryAddressOfTheRange)
 TEST_F(Block, FillByteTakesTwoDigits)
 {
     press("ESC M CR S CR 4 CR");
-    EXPECT_EQ(m.state, FillByte);
+    EXPECT_EQ(m.currentState(), FillByte);
     press("2 9 CR 2000 CR 2001 CR");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     EXPECT_EQ(t->memory[0x2000], 0x42);
     EXPECT_EQ(t->memory[0x2001], 0x42);
 }
@@ -154,16 +154,16 @@ TEST_F(Block, CompareShowsTheFirstDifferenceOrDone)
     poke(0x2000, {1, 2, 3, 4});
     poke(0x3000, {1, 2, 9, 4});
     compare("2000", "2003", "3000");
-    EXPECT_EQ(m.display, "2002  03");
-    EXPECT_EQ(m.state, Done);
+    EXPECT_EQ(m.displayText(), "2002  03");
+    EXPECT_EQ(m.currentState(), Done);
     EXPECT_EQ(host.shown.end()[-2], "") << "the display is emptied while comparing";
     press("CR");
-    EXPECT_EQ(m.display, "COMAND=");
+    EXPECT_EQ(m.displayText(), "COMAND=");
 
     compare("2000", "2001", "3000");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     compare("2003", "2000", "3000");
-    EXPECT_EQ(m.display, "DONE") << "an empty range";
+    EXPECT_EQ(m.displayText(), "DONE") << "an empty range";
 }
 
 TEST_F(Block, OneByteCompareComparesItsByte)
@@ -171,10 +171,10 @@ TEST_F(Block, OneByteCompareComparesItsByte)
     poke(0x2000, {0x5A});
     poke(0x3000, {0x5B});
     compare("2000", "2000", "3000");
-    EXPECT_EQ(m.display, "2000  5A");
+    EXPECT_EQ(m.displayText(), "2000  5A");
     poke(0x3000, {0x5A});
     compare("2000", "2000", "3000");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
 }
 
 TEST_F(Block, SecondCompareBlockWrapsPastFFFF)
@@ -183,24 +183,24 @@ TEST_F(Block, SecondCompareBlockWrapsPastFFFF)
     poke(0x0000, {3, 4});
     poke(0x1000, {1, 2, 3, 4});
     compare("1000", "1003", "FFFE");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     poke(0x0001, {7});
     compare("1000", "1003", "FFFE");
-    EXPECT_EQ(m.display, "1003  04");
+    EXPECT_EQ(m.displayText(), "1003  04");
 }
 
 TEST_F(Block, CompareWithByteFindsTheFirstOtherValue)
 {
     poke(0x2000, {0xEE, 0xEE, 0xEE, 0x01, 0xEE, 0x02});
     compareByte("EE", "2000", "2002");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     compareByte("EE", "2000", "2005");
-    EXPECT_EQ(m.display, "2003  01");
-    EXPECT_EQ(m.state, Done);
+    EXPECT_EQ(m.displayText(), "2003  01");
+    EXPECT_EQ(m.currentState(), Done);
     compareByte("01", "2003", "2003");
-    EXPECT_EQ(m.display, "DONE");
+    EXPECT_EQ(m.displayText(), "DONE");
     compareByte("EE", "2005", "2000");
-    EXPECT_EQ(m.display, "DONE") << "first above last";
+    EXPECT_EQ(m.displayText(), "DONE") << "first above last";
 }
 
 } // namespace

@@ -27,8 +27,8 @@ TEST_F(Go, ProgramStartingWithTheStopOpcodeEndsAtOnce)
 {
     poke(0x4000, {STOP});
     run("4 0 0 0");
-    EXPECT_EQ(m.display, "COMAND=");
-    EXPECT_EQ(m.state, Command);
+    EXPECT_EQ(m.displayText(), "COMAND=");
+    EXPECT_EQ(m.currentState(), Command);
     EXPECT_EQ(m.lastRun(), RUN_STOPPED);
     EXPECT_EQ(host.shown.end()[-2], "WAIT");
     EXPECT_EQ(t->PC, 0x4000);
@@ -38,7 +38,7 @@ TEST_F(Go, ProgramThatStopsAfterWorkShowsCommand)
 {
     poke(0x3000, {MVIA, 0x41, STOP});
     run("3 0 0 0");
-    EXPECT_EQ(m.display, "COMAND=");
+    EXPECT_EQ(m.displayText(), "COMAND=");
     EXPECT_EQ(t->A, 0x41);
     EXPECT_EQ(t->PC, 0x3002);
 }
@@ -47,8 +47,8 @@ TEST_F(Go, ProgramThatReturnsWithoutWritingLeavesWait)
 {
     poke(0x4000, {JMP, 0x1C, 0x08});
     run("4 0 0 0");
-    EXPECT_EQ(m.display, "WAIT");
-    EXPECT_EQ(m.state, Command);
+    EXPECT_EQ(m.displayText(), "WAIT");
+    EXPECT_EQ(m.currentState(), Command);
     EXPECT_EQ(m.lastRun(), RUN_RETURNED);
 }
 
@@ -60,8 +60,8 @@ TEST_F(Go, ClearedDisplayKeepsTheProgramsWordAndTheMonitorTakesCommands)
         putchar(at, c);
     poke(at, {JMP, 0x1C, 0x08});
     run("4 0 0 0");
-    EXPECT_EQ(m.display, "HELLO");
-    EXPECT_EQ(m.state, Command);
+    EXPECT_EQ(m.displayText(), "HELLO");
+    EXPECT_EQ(m.currentState(), Command);
     EXPECT_FALSE(m.running());
     // "WAIT", then the cleared display and one text per character, all shown
     // while the program runs.
@@ -73,7 +73,7 @@ TEST_F(Go, ClearedDisplayKeepsTheProgramsWordAndTheMonitorTakesCommands)
     EXPECT_FALSE(host.whileRunning[from]);
     EXPECT_TRUE(host.whileRunning.back());
     press("S");
-    EXPECT_EQ(m.display, "SUBSTUT?");
+    EXPECT_EQ(m.displayText(), "SUBSTUT?");
 }
 
 TEST_F(Go, WithoutClearingAtMostFourCharactersFollowWait)
@@ -83,25 +83,33 @@ TEST_F(Go, WithoutClearingAtMostFourCharactersFollowWait)
         putchar(at, c);
     poke(at, {JMP, 0x1C, 0x08});
     run("4 0 0 0");
-    EXPECT_EQ(m.display, "WAITABCD");
+    EXPECT_EQ(m.displayText(), "WAITABCD");
     EXPECT_EQ(host.shown.back(), "WAITABCD") << "dropped characters show nothing";
 }
 
 TEST_F(Go, AppendCharStopsAtEightAndShowsAgainForCodeZero)
 {
-    m.display = "ABCDEFGH";
+    // What the execution drivers see of the monitor.
+    DisplayServices &services = m;
+    services.clearDisplay();
+    for (char c : std::string("ABCDEFGH"))
+        services.appendChar(c);
+    ASSERT_EQ(m.displayText(), "ABCDEFGH");
     const std::size_t before = shows();
-    m.appendChar('I');
-    EXPECT_EQ(m.display, "ABCDEFGH");
+    services.appendChar('I');
+    EXPECT_EQ(m.displayText(), "ABCDEFGH");
     EXPECT_EQ(shows(), before);
-    m.display = "AB";
-    m.appendChar(0);
-    EXPECT_EQ(m.display, "AB");
-    EXPECT_EQ(shows(), before + 1);
-    m.appendChar(0x143); // only the low 8 bits count
-    EXPECT_EQ(m.display, "ABC");
-    m.clearDisplay();
-    EXPECT_EQ(m.display, "");
+    services.clearDisplay();
+    services.appendChar('A');
+    services.appendChar('B');
+    const std::size_t shownAB = shows();
+    services.appendChar(0);
+    EXPECT_EQ(m.displayText(), "AB");
+    EXPECT_EQ(shows(), shownAB + 1);
+    services.appendChar(0x143); // only the low 8 bits count
+    EXPECT_EQ(m.displayText(), "ABC");
+    services.clearDisplay();
+    EXPECT_EQ(m.displayText(), "");
     EXPECT_EQ(host.shown.back(), "");
 }
 
@@ -112,8 +120,8 @@ TEST_F(Go, InterruptedRunShowsCommandAndLeavesTheMachineAsItStood)
     control.limit = 100;
     m.control = &control;
     run("4 0 0 0");
-    EXPECT_EQ(m.display, "COMAND=");
-    EXPECT_EQ(m.state, Command);
+    EXPECT_EQ(m.displayText(), "COMAND=");
+    EXPECT_EQ(m.currentState(), Command);
     EXPECT_EQ(m.lastRun(), RUN_INTERRUPTED);
     EXPECT_EQ(control.executed, 100u);
     EXPECT_EQ(t->PC, 0x4000);
@@ -130,12 +138,12 @@ TEST_F(Step, CrWithoutAddressStepsFromTheCurrentPc)
     t->PC = 0x5000;
     poke(0x5002, {0x77});
     startStepping();
-    ASSERT_EQ(m.display, "ADDR");
+    ASSERT_EQ(m.displayText(), "ADDR");
     press("CR");
-    EXPECT_EQ(m.display, "5001  00");
-    EXPECT_EQ(m.state, SstepAddr);
+    EXPECT_EQ(m.displayText(), "5001  00");
+    EXPECT_EQ(m.currentState(), SstepAddr);
     press("CR");
-    EXPECT_EQ(m.display, "5002  77");
+    EXPECT_EQ(m.displayText(), "5002  77");
     EXPECT_EQ(t->PC, 0x5002);
 }
 
@@ -144,13 +152,13 @@ TEST_F(Step, AnAddressNeedsFourDigitsThenSetsPcAndSteps)
     t->PC = 0x5000;
     startStepping();
     press("CR 2 0 CR");
-    EXPECT_EQ(m.display, "20") << "CR with two digits does nothing";
+    EXPECT_EQ(m.displayText(), "20") << "CR with two digits does nothing";
     EXPECT_EQ(t->PC, 0x5001);
     press("0 0 CR");
-    EXPECT_EQ(m.display, "2001  00");
-    EXPECT_EQ(m.state, Stepping);
+    EXPECT_EQ(m.displayText(), "2001  00");
+    EXPECT_EQ(m.currentState(), Stepping);
     press("1 CR");
-    EXPECT_EQ(m.display, "2002  00") << "digits mean nothing while stepping";
+    EXPECT_EQ(m.displayText(), "2002  00") << "digits mean nothing while stepping";
 }
 
 TEST_F(Step, StopOpcodeEndsSteppingAndLeavesPc)
@@ -159,8 +167,8 @@ TEST_F(Step, StopOpcodeEndsSteppingAndLeavesPc)
     poke(0x4000, {STOP});
     startStepping();
     press("CR");
-    EXPECT_EQ(m.display, "COMAND=");
-    EXPECT_EQ(m.state, Command);
+    EXPECT_EQ(m.displayText(), "COMAND=");
+    EXPECT_EQ(m.currentState(), Command);
     EXPECT_EQ(t->PC, 0x4000);
 }
 
@@ -169,8 +177,8 @@ TEST_F(Step, ReturnEntryEndsSteppingAndKeepsTheDisplay)
     t->PC = 0x0810;
     startStepping();
     press("0 8 1 C CR");
-    EXPECT_EQ(m.state, Command);
-    EXPECT_EQ(m.display, "081C");
+    EXPECT_EQ(m.currentState(), Command);
+    EXPECT_EQ(m.displayText(), "081C");
 }
 
 TEST_F(Step, ProgramOutputIsOverwrittenByTheNextAddress)
@@ -181,14 +189,14 @@ TEST_F(Step, ProgramOutputIsOverwrittenByTheNextAddress)
     startStepping();
     press("2 0 7 8 CR");
     EXPECT_EQ(host.shown.end()[-2], "2078Z");
-    EXPECT_EQ(m.display, "4000  00");
-    EXPECT_EQ(m.state, Stepping);
+    EXPECT_EQ(m.displayText(), "4000  00");
+    EXPECT_EQ(m.currentState(), Stepping);
 
     t->PC = 0x4000;
     poke(0x4000, {CALL, 0xEA, 0x04});
     press("CR CR");
     EXPECT_EQ(host.shown.end()[-2], "") << "the clear-display entry empties the display";
-    EXPECT_EQ(m.display, "4003  00");
+    EXPECT_EQ(m.displayText(), "4003  00");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "monitor/monitor.h"
 #include "support/tmpdir.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,9 +18,9 @@ public:
 
     void showDisplay() override
     {
-        shown.push_back(monitor.display);
+        shown.push_back(monitor.displayText());
         whileRunning.push_back(monitor.running());
-        box = monitor.ctl;
+        box = monitor.ctlSet();
     }
     bool readCtl() override { return box; }
 
@@ -39,40 +40,34 @@ protected:
         m.task = t;
     }
 
-    // Presses the keys named by `words`: 0-9 A-F, S G M P, CR, ESC, PREV, and
-    // CTL (toggles the host's CTL box). Two-character hex words such as "3E"
-    // press both digits.
+    // Presses the keys named by `words`, read as tavro-cli reads them
+    // (keyFromWord: 0-9 A-F, S G M P, CR, ESC, PREV), plus CTL, which toggles
+    // the host's CTL box. A word of several hex digits such as "3E" presses
+    // each digit.
     void press(const std::string &words)
     {
         std::istringstream in(words);
         std::string w;
         while (in >> w) {
-            if (w == "CR")
-                m.crKey();
-            else if (w == "ESC")
-                m.escKey();
-            else if (w == "PREV")
-                m.previousKey();
-            else if (w == "CTL")
+            if (w == "CTL") {
                 host.box = !host.box;
-            else if (w == "S")
-                m.sKey();
-            else if (w == "G")
-                m.gKey();
-            else if (w == "M")
-                m.mKey();
-            else if (w == "P")
-                m.pKey();
-            else {
+                keyPressed();
+            } else if (const std::optional<Key> key = keyFromWord(w)) {
+                pressKey(*key);
+            } else {
                 for (char c : w) {
-                    ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << "bad key word " << w;
-                    m.hexKey(c);
-                    keyPressed();
+                    const std::optional<Key> digit = keyFromWord(std::string_view(&c, 1));
+                    ASSERT_TRUE(digit && isHexKey(*digit)) << "bad key word " << w;
+                    pressKey(*digit);
                 }
-                continue;
             }
-            keyPressed();
         }
+    }
+
+    void pressKey(Key key)
+    {
+        m.press(key);
+        keyPressed();
     }
 
     // Called after every key, as a host would after each key operation.

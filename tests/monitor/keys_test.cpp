@@ -16,8 +16,8 @@ TEST_P(Keys, LeadToDisplayAndState)
 {
     const Sequence &s = GetParam();
     press(s.keys);
-    EXPECT_EQ(m.display, s.display) << "keys: " << s.keys;
-    EXPECT_EQ(m.state, s.state) << "keys: " << s.keys;
+    EXPECT_EQ(m.displayText(), s.display) << "keys: " << s.keys;
+    EXPECT_EQ(m.currentState(), s.state) << "keys: " << s.keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,41 +76,122 @@ TEST_F(KeypadTest, KeysWithoutMeaningShowNothing)
     EXPECT_EQ(shows(), before + 1);
 }
 
-TEST_F(KeypadTest, EscLeadsToCommandFromEveryState)
+// Keys that lead a fresh monitor to each state but the register cycle
+// (RegShowB to RegShowWrap, see keysTo) and Comparing, which lasts only
+// while a compare runs.
+struct Path {
+    MonitorState state;
+    const char *keys;
+};
+constexpr Path PATHS[] = {
+    {SignOn, ""},
+    {Done, "ESC M CR CR 2 0 0 0 CR 2 0 0 0 CR 2 0 0 0 CR"},
+    {Command, "ESC"},
+    {SubstMenu, "ESC S"},
+    {SubstMemo, "ESC S CR"},
+    {MemAddr0, "ESC S CR CR"},
+    {MemAddr1, "ESC S CR CR 4"},
+    {MemAddr2, "ESC S CR CR 4 0"},
+    {MemAddr3, "ESC S CR CR 4 0 0"},
+    {MemAddr4, "ESC S CR CR 4 0 0 0"},
+    {MemData, "ESC S CR CR 4 0 0 0 CR"},
+    {GotoMenu, "ESC G"},
+    {GotoPrgm, "ESC G CR"},
+    {PrgmAddr0, "ESC G CR CR"},
+    {PrgmAddr1, "ESC G CR CR 4"},
+    {PrgmAddr2, "ESC G CR CR 4 0"},
+    {PrgmAddr3, "ESC G CR CR 4 0 0"},
+    {PrgmAddr4, "ESC G CR CR 4 0 0 0"},
+    {GotoSstep, "ESC G CR P"},
+    {SstepAddr, "ESC G CR P CR"},
+    {Stepping, "ESC G CR P CR 4 0 0 0 CR"},
+    {GotoBstp, "ESC G CR P P"},
+    {SubstIo, "ESC S CR P"},
+    {SubstRegs, "ESC S CR P P"},
+    {MoveMenu, "ESC M"},
+    {MoveMemo, "ESC M CR"},
+    {MoveData, "ESC M CR P"},
+    {MoveStart, "ESC M CR CR"},
+    {MoveEnd, "ESC M CR CR 1 2 3 4 CR"},
+    {MoveDest, "ESC M CR CR 1 2 3 4 CR 1 2 3 4 CR"},
+    {FillByte, "ESC M CR P CR"},
+    {FillFirst, "ESC M CR P CR 0 0 CR"},
+    {FillLast, "ESC M CR P CR 0 0 CR 1 2 3 4 CR"},
+    {CompareMenu, "ESC C"},
+    {CompareMemo, "ESC C CR"},
+    {CompareData, "ESC C CR P"},
+    {CompareMast, "ESC C CR P P"},
+    {CmpStart, "ESC C CR CR"},
+    {CmpEnd, "ESC C CR CR 1 2 3 4 CR"},
+    {CmpDest, "ESC C CR CR 1 2 3 4 CR 1 2 3 4 CR"},
+    {CmpDataByte, "ESC C CR P CR"},
+    {CmpDataFirst, "ESC C CR P CR 0 0 CR"},
+    {CmpDataLast, "ESC C CR P CR 0 0 CR 1 2 3 4 CR"},
+};
+
+std::string keysTo(MonitorState s)
 {
-    for (std::int32_t s = SignOn; s <= Comparing; ++s) {
-        m.state = s;
-        m.display = "X";
-        m.escKey();
-        EXPECT_EQ(m.state, Command) << "from state " << s;
-        EXPECT_EQ(host.shown.back(), "COMAND=") << "from state " << s;
+    for (const Path &p : PATHS)
+        if (p.state == s)
+            return p.keys;
+    std::string keys = "ESC S CR P P CR"; // RegShowB; each CR moves one state on
+    for (int i = RegShowB; i < s; ++i)
+        keys += " CR";
+    return keys;
+}
+
+class EveryState : public KeypadTest, public ::testing::WithParamInterface<MonitorState> {
+protected:
+    void SetUp() override
+    {
+        KeypadTest::SetUp();
+        press(keysTo(GetParam()));
+        ASSERT_EQ(m.currentState(), GetParam()) << "keys: " << keysTo(GetParam());
+    }
+};
+
+TEST_P(EveryState, EscLeadsToCommand)
+{
+    press("ESC");
+    EXPECT_EQ(m.currentState(), Command);
+    EXPECT_EQ(host.shown.back(), "COMAND=");
+}
+
+TEST_P(EveryState, PreviousKeyActsOnlyAtTheMemoryDisplay)
+{
+    const std::size_t before = shows();
+    const std::string shown = m.displayText();
+    press("PREV");
+    EXPECT_EQ(m.currentState(), GetParam());
+    if (GetParam() == MemData) {
+        EXPECT_EQ(m.displayText(), "3FFF  00");
+    } else {
+        EXPECT_EQ(shows(), before);
+        EXPECT_EQ(m.displayText(), shown);
     }
 }
 
-TEST_F(KeypadTest, PreviousKeyActsOnlyAtTheMemoryDisplay)
+std::vector<MonitorState> statesAtRest()
 {
-    for (std::int32_t s = SignOn; s <= Comparing; ++s) {
-        if (s == MemData)
-            continue;
-        m.state = s;
-        const std::size_t before = shows();
-        m.previousKey();
-        EXPECT_EQ(m.state, s);
-        EXPECT_EQ(shows(), before) << "in state " << s;
-    }
+    std::vector<MonitorState> states;
+    for (int s = SignOn; s < Comparing; ++s)
+        states.push_back(static_cast<MonitorState>(s));
+    return states;
 }
+
+INSTANTIATE_TEST_SUITE_P(Monitor, EveryState, ::testing::ValuesIn(statesAtRest()));
 
 TEST_F(KeypadTest, CrWithCtlSetNeverAdvancesAPrompt)
 {
     for (const char *keys :
          {"ESC", "ESC S", "ESC S CR", "ESC G CR S", "ESC M CR CR 1 2 3 4", "ESC S CR CR 4 0 0 0"}) {
         press(keys);
-        const std::string before = m.display;
-        const std::int32_t state = m.state;
+        const std::string before = m.displayText();
+        const std::int32_t state = m.currentState();
         host.box = true;
         press("CR");
-        EXPECT_EQ(m.display, before) << keys;
-        EXPECT_EQ(m.state, state) << keys;
+        EXPECT_EQ(m.displayText(), before) << keys;
+        EXPECT_EQ(m.currentState(), state) << keys;
         host.box = false;
     }
 }
@@ -119,13 +200,13 @@ TEST_F(KeypadTest, CtlAtTheMemoryDisplayStepsBackAndStaysSet)
 {
     poke(0x3FFE, {0x11, 0x22});
     press("ESC S CR CR 4 0 0 0 CR CTL CR");
-    EXPECT_EQ(m.display, "3FFF  22");
+    EXPECT_EQ(m.displayText(), "3FFF  22");
     EXPECT_TRUE(host.box) << "the shown display sets the box from the CTL read at CR";
     press("CR");
-    EXPECT_EQ(m.display, "3FFE  11");
+    EXPECT_EQ(m.displayText(), "3FFE  11");
     press("CTL CR"); // cleared box: a plain CR stores and advances
-    EXPECT_EQ(m.display, "3FFF  22");
-    EXPECT_FALSE(m.ctl);
+    EXPECT_EQ(m.displayText(), "3FFF  22");
+    EXPECT_FALSE(m.ctlSet());
 }
 
 TEST_F(KeypadTest, ShowingTheDisplayClearsACtlBoxSetSinceTheLastCr)
@@ -136,7 +217,7 @@ TEST_F(KeypadTest, ShowingTheDisplayClearsACtlBoxSetSinceTheLastCr)
     EXPECT_FALSE(host.box);
     press("CR"); // a plain CR: stores 05 and advances
     EXPECT_EQ(t->memory[0x4000], 0x05);
-    EXPECT_EQ(m.display, "4001  00");
+    EXPECT_EQ(m.displayText(), "4001  00");
 }
 
 } // namespace

@@ -17,8 +17,8 @@ TEST_F(Memory, OpenShowsAddressAndByte)
 {
     poke(0x2000, {0x3E});
     open("2 0 0 0");
-    EXPECT_EQ(m.state, MemData);
-    EXPECT_EQ(m.display, "2000  3E");
+    EXPECT_EQ(m.currentState(), MemData);
+    EXPECT_EQ(m.displayText(), "2000  3E");
 }
 
 TEST_F(Memory, TheByteFieldKeepsTheLastTwoDigitsAndCrStoresThem)
@@ -26,12 +26,12 @@ TEST_F(Memory, TheByteFieldKeepsTheLastTwoDigitsAndCrStoresThem)
     poke(0x2000, {0x3E, 0x77});
     open("2 0 0 0");
     press("1 2 3");
-    EXPECT_EQ(m.display, "2000  23");
+    EXPECT_EQ(m.displayText(), "2000  23");
     EXPECT_EQ(t->memory[0x2000], 0x3E) << "nothing is stored before CR";
     press("CR");
     EXPECT_EQ(t->memory[0x2000], 0x23);
-    EXPECT_EQ(m.display, "2001  77");
-    EXPECT_EQ(m.state, MemData);
+    EXPECT_EQ(m.displayText(), "2001  77");
+    EXPECT_EQ(m.currentState(), MemData);
 }
 
 TEST_F(Memory, CrWithoutDigitsAdvancesAndKeepsTheByte)
@@ -41,7 +41,7 @@ TEST_F(Memory, CrWithoutDigitsAdvancesAndKeepsTheByte)
     press("CR CR");
     EXPECT_EQ(t->memory[0x2000], 0x3E);
     EXPECT_EQ(t->memory[0x2001], 0x01);
-    EXPECT_EQ(m.display, "2002  00");
+    EXPECT_EQ(m.displayText(), "2002  00");
 }
 
 TEST_F(Memory, PreviousKeyDiscardsTheTypedByte)
@@ -49,7 +49,7 @@ TEST_F(Memory, PreviousKeyDiscardsTheTypedByte)
     poke(0x1FFF, {0x9A, 0x3E});
     open("2 0 0 0");
     press("5 PREV");
-    EXPECT_EQ(m.display, "1FFF  9A");
+    EXPECT_EQ(m.displayText(), "1FFF  9A");
     EXPECT_EQ(t->memory[0x2000], 0x3E);
 }
 
@@ -60,9 +60,9 @@ TEST_F(Memory, AddressesWrapBothWays)
     open("F F F F");
     press("A B CR");
     EXPECT_EQ(t->memory[0xFFFF], 0xAB);
-    EXPECT_EQ(m.display, "0000  12");
+    EXPECT_EQ(m.displayText(), "0000  12");
     press("PREV");
-    EXPECT_EQ(m.display, "FFFF  AB");
+    EXPECT_EQ(m.displayText(), "FFFF  AB");
 }
 
 TEST_F(Memory, TypingAProgramStoresEveryByte)
@@ -72,7 +72,7 @@ TEST_F(Memory, TypingAProgramStoresEveryByte)
     const std::uint8_t expected[] = {0x3E, 0x41, 0xCD, 0x78, 0x20, 0xC3, 0x1C, 0x08};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(t->memory[0x4000 + i], expected[i]) << "at " << std::hex << 0x4000 + i;
-    EXPECT_EQ(m.display, "4008  00");
+    EXPECT_EQ(m.displayText(), "4008  00");
 }
 
 class Registers : public KeypadTest {
@@ -84,12 +84,12 @@ protected:
 TEST_F(Registers, FirstCrKeepsRegsAndTheSecondShowsB)
 {
     enter();
-    EXPECT_EQ(m.display, "REGS");
-    EXPECT_EQ(m.state, RegShowB);
+    EXPECT_EQ(m.displayText(), "REGS");
+    EXPECT_EQ(m.currentState(), RegShowB);
     t->B = 0x5A;
     press("CR");
-    EXPECT_EQ(m.display, "5A     B");
-    EXPECT_EQ(m.state, RegEditB);
+    EXPECT_EQ(m.displayText(), "5A     B");
+    EXPECT_EQ(m.currentState(), RegEditB);
 }
 
 TEST_F(Registers, TheCycleRunsBCDEFHLPSAAndStartsAgain)
@@ -109,9 +109,9 @@ TEST_F(Registers, TheCycleRunsBCDEFHLPSAAndStartsAgain)
                               "22     L", "1234   P", "FEDC   S", "AA     A", "0B     B", "0C     C"};
     for (const char *text : expected) {
         press("CR");
-        EXPECT_EQ(m.display, text);
+        EXPECT_EQ(m.displayText(), text);
         press("CR"); // stores what is shown: nothing changes
-        EXPECT_EQ(m.display, text) << "a storing CR leaves the display";
+        EXPECT_EQ(m.displayText(), text) << "a storing CR leaves the display";
     }
     EXPECT_EQ(t->B, 0x0B);
     EXPECT_EQ(packflags(*t), 0x41);
@@ -124,14 +124,14 @@ TEST_F(Registers, DigitsShiftIntoTheValueField)
     t->PC = 0x2000;
     enter();
     press("CR 1 2 3");
-    EXPECT_EQ(m.display, "23     B");
+    EXPECT_EQ(m.displayText(), "23     B");
     press("CR CR CR CR CR CR CR CR CR CR CR CR CR CR"); // store B, show and store C D E F H L, show P
-    ASSERT_EQ(m.state, RegEditP);
-    EXPECT_EQ(m.display, "2000   P");
+    ASSERT_EQ(m.currentState(), RegEditP);
+    EXPECT_EQ(m.displayText(), "2000   P");
     press("1");
-    EXPECT_EQ(m.display, "0001   P");
+    EXPECT_EQ(m.displayText(), "0001   P");
     press("A B C D E");
-    EXPECT_EQ(m.display, "BCDE   P");
+    EXPECT_EQ(m.displayText(), "BCDE   P");
     press("CR");
     EXPECT_EQ(t->PC, 0xBCDE);
     EXPECT_EQ(t->B, 0x23);
@@ -141,7 +141,7 @@ TEST_F(Registers, StoringFFIntoFSetsTheFiveFlagsAndReadsBackD5)
 {
     enter();
     press("CR CR CR CR CR CR CR CR CR"); // B C D E stored, F shown
-    ASSERT_EQ(m.display, "00     F");
+    ASSERT_EQ(m.displayText(), "00     F");
     press("F F CR");
     EXPECT_EQ(t->S, 1);
     EXPECT_EQ(t->Z, 1);
@@ -150,7 +150,7 @@ TEST_F(Registers, StoringFFIntoFSetsTheFiveFlagsAndReadsBackD5)
     EXPECT_EQ(t->CY, 1);
     for (int i = 0; i < 19; ++i) // once round the cycle
         press("CR");
-    EXPECT_EQ(m.display, "D5     F");
+    EXPECT_EQ(m.displayText(), "D5     F");
 }
 
 TEST_F(Registers, EveryRegisterTakesItsStoredValue)
@@ -166,10 +166,10 @@ TEST_F(Registers, EveryRegisterTakesItsStoredValue)
     EXPECT_EQ(t->PC, 0x1234);
     EXPECT_EQ(t->SP, 0x5678);
     EXPECT_EQ(t->A, 7);
-    EXPECT_EQ(m.state, RegShowWrap);
+    EXPECT_EQ(m.currentState(), RegShowWrap);
     press("CR");
-    EXPECT_EQ(m.display, "01     B");
-    EXPECT_EQ(m.state, RegEditB);
+    EXPECT_EQ(m.displayText(), "01     B");
+    EXPECT_EQ(m.currentState(), RegEditB);
 }
 
 TEST(RegistersText, HasTheSixLinesOfTheRegistersBox)

@@ -175,7 +175,7 @@ void WindowTest::startsWithSignOn()
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
     QVERIFY(dlg->monitor.task != nullptr);
     QVERIFY(dlg->monitor.control != nullptr);
-    QCOMPARE(QApplication::focusWidget(), dlg->button(1019)); // CR has the focus
+    QCOMPARE(QApplication::focusWidget(), dlg->button(IDC_KEY_CR)); // CR has the focus
     QVERIFY(!dlg->button(IDC_CTL)->isChecked());
     // Handlers are bound: JMP is not handled as an instruction that is not simulated.
     QVERIFY(dlg->monitor.task->ophandlers[0xC3] != &doUNEMULATED);
@@ -204,7 +204,7 @@ void WindowTest::layoutFollowsTemplate()
     // Template order is the tab order: CR, 0, 2, 4, 7, A, D, M, ESC, 1, ...
     const char *tabOrder[] = {"CR", "0", "2", "4", "7", "A",   "D",   "M", "ESC", "1", "3", "5",
                               "8",  "B", "E", "S", "G", "SHF", "CTL", "6", "9",   "C", "F", "P"};
-    QWidget *w = dlg->button(1019);
+    QWidget *w = dlg->button(IDC_KEY_CR);
     for (const char *caption : tabOrder) {
         auto *b = qobject_cast<QAbstractButton *>(w);
         QVERIFY2(b, caption);
@@ -250,23 +250,24 @@ void WindowTest::keysReachTheirOperations_data()
     const struct {
         const char *name;
         int button;
-    } digits[] = {{"0", 1012}, {"1", 1003}, {"2", 1004}, {"3", 1005}, {"4", 1006}, {"5", 1007},
-                  {"6", 1008}, {"7", 1009}, {"8", 1010}, {"9", 1011}, {"A", 1013}, {"B", 1014},
-                  {"C", 1015}, {"D", 1016}, {"E", 1017}, {"F", 1018}};
+    } digits[] = {{"0", IDC_KEY_0}, {"1", IDC_KEY_1}, {"2", IDC_KEY_2}, {"3", IDC_KEY_3},
+                  {"4", IDC_KEY_4}, {"5", IDC_KEY_5}, {"6", IDC_KEY_6}, {"7", IDC_KEY_7},
+                  {"8", IDC_KEY_8}, {"9", IDC_KEY_9}, {"A", IDC_KEY_A}, {"B", IDC_KEY_B},
+                  {"C", IDC_KEY_C}, {"D", IDC_KEY_D}, {"E", IDC_KEY_E}, {"F", IDC_KEY_F}};
     for (const auto &d : digits)
         QTest::addRow("digit %s", d.name)
             << addr << d.button << QString::fromLatin1(d.name) << QString::fromLatin1(d.name);
-    QTest::newRow("C at COMAND= opens compare") << "ESC" << 1015 << "C"
+    QTest::newRow("C at COMAND= opens compare") << "ESC" << int(IDC_KEY_C) << "C"
                                                 << "COMPARE?";
-    QTest::newRow("S opens substitute") << "ESC" << 1021 << "S"
+    QTest::newRow("S opens substitute") << "ESC" << int(IDC_KEY_S) << "S"
                                         << "SUBSTUT?";
-    QTest::newRow("G opens go") << "ESC" << 1022 << "G"
+    QTest::newRow("G opens go") << "ESC" << int(IDC_KEY_G) << "G"
                                 << "GOTO?";
-    QTest::newRow("M opens move") << "ESC" << 1025 << "M"
+    QTest::newRow("M opens move") << "ESC" << int(IDC_KEY_M) << "M"
                                   << "MOVE?";
-    QTest::newRow("P walks the options") << "ESC S CR" << 1026 << "P"
+    QTest::newRow("P walks the options") << "ESC S CR" << int(IDC_KEY_P) << "P"
                                          << "IO";
-    QTest::newRow("CR") << "ESC S" << 1019 << "CR"
+    QTest::newRow("CR") << "ESC S" << int(IDC_KEY_CR) << "CR"
                         << "MEMO";
     QTest::newRow("ESC") << "ESC S" << int(ID_KEY_ESC) << "ESC"
                          << "COMAND=";
@@ -360,7 +361,7 @@ void WindowTest::enterAndEscDoNotClose()
     QCOMPARE(display(), QStringLiteral("COMAND="));
     // Also when a key arrives at a button that has the focus.
     QTest::keyClick(dlg->button(ID_KEY_ESC), Qt::Key_Return);
-    QTest::keyClick(dlg->button(1019), Qt::Key_Escape);
+    QTest::keyClick(dlg->button(IDC_KEY_CR), Qt::Key_Escape);
     QVERIFY(dlg->isVisible());
 }
 
@@ -501,13 +502,13 @@ void WindowTest::ctlBoxFollowsTheMonitor()
 void WindowTest::shfTogglesOnlyItsLook()
 {
     type(dlg, QStringLiteral("ESC S CR CR 4 0"));
-    const std::string shown = dlg->monitor.display;
-    const int state = dlg->monitor.state;
+    const std::string shown = dlg->monitor.displayText();
+    const int state = dlg->monitor.currentState();
     QAbstractButton *shf = dlg->button(IDC_SHF);
     QTest::mouseClick(shf, Qt::LeftButton);
     QVERIFY(shf->isChecked());
-    QCOMPARE(dlg->monitor.display, shown);
-    QCOMPARE(dlg->monitor.state, state);
+    QCOMPARE(dlg->monitor.displayText(), shown);
+    QCOMPARE(dlg->monitor.currentState(), state);
     QVERIFY(!dlg->button(IDC_CTL)->isChecked());
     type(dlg, QStringLiteral("0 0"));
     QCOMPARE(display(), QStringLiteral("4000")); // digits are still digits
@@ -801,7 +802,7 @@ void WindowTest::endlessLoopIsInterrupted()
         sawRun = dlg->monitor.running();
         // Keys other than ESC are not taken while a program runs.
         type(dlg, QStringLiteral("S 5 CR"));
-        QTest::mouseClick(dlg->button(1022), Qt::LeftButton);
+        QTest::mouseClick(dlg->button(IDC_KEY_G), Qt::LeftButton);
         during = display();
         if (how == u"key")
             QTest::keyClick(dlg, Qt::Key_Escape);
