@@ -7,7 +7,7 @@ namespace {
 
 // Indexed by Key.
 constexpr std::array<std::string_view, 23> WORDS = {
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8",  "9",   "A",    "B",
     "C", "D", "E", "F", "S", "G", "M", "P", "CR", "ESC", "PREV",
 };
 static_assert(WORDS.size() == static_cast<std::size_t>(Key::Prev) + 1, "one word per key");
