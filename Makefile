@@ -8,7 +8,7 @@ WERROR    := $(if $(CI),ON,OFF)
 
 CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
 
-.PHONY: run test test-sanitize bench deps build clean format format-check
+.PHONY: run test test-sanitize bench package deps build clean format format-check
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package build/tavro_<version>_<arch>.deb, from the programs of `make build`.
+package: build
+	@cd $(BUILD) && cpack
 
 test-sanitize: deps
 	@$(CONFIGURE) -B $(ASANBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF >/dev/null

@@ -27,6 +27,15 @@ AboutDialog::AboutDialog(QWidget *owner)
     name->setTextFormat(Qt::PlainText); // an ampersand is shown as itself
     name->setGeometry(du.rect(42, 17, 119, 8));
 
+    // Who may copy it, and on what terms: the licence's full text is in
+    // LICENSE and in the package's copyright file.
+    auto *copyright = new QLabel(QStringLiteral("Copyright \u00A9 2026 The Tavro developers"), this);
+    copyright->setObjectName(QStringLiteral("copyright"));
+    copyright->setGeometry(du.rect(42, 33, 150, 8));
+    auto *licence = new QLabel(QStringLiteral("Free software under the MIT licence."), this);
+    licence->setObjectName(QStringLiteral("licence"));
+    licence->setGeometry(du.rect(42, 43, 150, 8));
+
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setGeometry(du.rect(145, 87, 50, 14));

@@ -1,4 +1,5 @@
-// The About box: the icon, the program's name and version, and OK.
+// The About box: the icon, the program's name and version, its copyright and
+// licence, and OK.
 #pragma once
 
 #include <QDialog>

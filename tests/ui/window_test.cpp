@@ -609,14 +609,18 @@ void WindowTest::colourValues()
 
 void WindowTest::aboutBox()
 {
-    QString caption, group, name;
+    QString caption, group, name, copyright, licence;
     bool hasIcon = false, closedByOk = false;
     onModal([&](QWidget *box) {
         caption = box->windowTitle();
         if (auto *g = box->findChild<QGroupBox *>())
             group = g->title();
         for (QLabel *l : box->findChildren<QLabel *>()) {
-            if (!l->text().isEmpty())
+            if (l->objectName() == QStringLiteral("copyright"))
+                copyright = l->text();
+            else if (l->objectName() == QStringLiteral("licence"))
+                licence = l->text();
+            else if (!l->text().isEmpty())
                 name = l->text();
             else if (!l->pixmap().isNull())
                 hasIcon = true;
@@ -628,6 +632,8 @@ void WindowTest::aboutBox()
     QCOMPARE(caption, QStringLiteral("About Tavro"));
     QCOMPARE(group, QStringLiteral("About"));
     QCOMPARE(name, QStringLiteral("Tavro 1.0"));
+    QCOMPARE(copyright, QStringLiteral("Copyright \u00A9 2026 The Tavro developers"));
+    QCOMPARE(licence, QStringLiteral("Free software under the MIT licence."));
     QVERIFY(hasIcon);
     QVERIFY(closedByOk);
 }

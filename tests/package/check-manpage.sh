@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Keeps tavro-cli's manual page in step with its --help: every option, key
+# word and exit status that --help lists must be in the page's source, and
+# every long option and exit status the page lists must still be in --help.
+#   check-manpage.sh TAVRO-CLI PAGE.scd
+set -euo pipefail
+cli=$1
+page=$2
+help=$("$cli" --help)
+scd=$(<"$page")
+status=0
+complain() {
+  echo "$*" >&2
+  status=1
+}
+
+# A --help section: the lines after a heading matching $1, up to a blank line;
+# only the entries' first column (two spaces in, up to the next two spaces).
+first_column() {
+  awk -v heading="$1" '
+    $0 ~ heading { on = 1; next }
+    on && /^[[:space:]]*$/ { on = 0 }
+    on && /^  [^ ]/ { sub(/^  /, ""); split($0, cols, /  +/); print cols[1] }' <<<"$help"
+}
+# A manual page section: its lines from "# NAME" up to the next heading.
+page_section() {
+  awk -v name="$1" '/^# / { on = ($0 == "# " name); next } on' <<<"$scd"
+}
+
+options=$(grep -oE '(^|[[:space:][])--?[[:alpha:]][[:alnum:]-]*' <<<"$help" | sed -E 's/^[[:space:][]+//' | sort -u)
+keywords=$(first_column '^Keys?( words)?:' | tr ' ,' '\n\n' | sed '/^$/d' | sort -u)
+statuses=$(first_column '^Exit status' | awk '{ print $1 }' | sort -u)
+[ -n "$options" ] || complain "no options found in --help"
+[ -n "$keywords" ] || complain "no key words found in --help (a \"Keys:\" section)"
+[ -n "$statuses" ] || complain "no exit statuses found in --help (an \"Exit status:\" section)"
+
+for opt in $options; do
+  grep -qF -- "*$opt*" <<<"$scd" || complain "option $opt of --help is not in $page (as *$opt*)"
+done
+for word in $keywords; do
+  grep -qF -- "*$word*" <<<"$scd" || complain "key word $word of --help is not in $page (as *$word*)"
+done
+
+page_options=$(page_section OPTIONS | grep -oE '^\*--[[:alnum:]-]+\*|[, ]\*--[[:alnum:]-]+\*' | grep -oE -- '--[[:alnum:]-]+' | sort -u)
+page_statuses=$(page_section "EXIT STATUS" | sed -nE 's/^\*([0-9]+)\*$/\1/p' | sort -u)
+[ -n "$page_options" ] || complain "no options found in the OPTIONS section of $page"
+for opt in $page_options; do
+  grep -qxF -- "$opt" <<<"$options" || complain "option $opt of $page is not in --help"
+done
+if [ "$statuses" != "$page_statuses" ]; then
+  complain "exit statuses differ: --help lists" $statuses "but the EXIT STATUS section of $page lists" $page_statuses
+fi
+exit $status
