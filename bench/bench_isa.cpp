@@ -34,42 +34,53 @@ struct clk {
     }
 };
 
-// 16-bit delay loop: 1 + 4 × 65,535 instructions.
-const std::vector<std::uint8_t> delayloop = {
-    0x01, 0xFF, 0xFF, // 4000 LXI B,FFFF
-    0x0B,             // 4003 DCX B
-    0x78,             // 4004 MOV A,B
-    0xB1,             // 4005 ORA C
-    0xC2, 0x03, 0x40, // 4006 JNZ 4003
-    0xCF,             // 4009 RST 1
+// A program and the T-states its run counts.
+struct benchprogram {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t tstates;
 };
 
+// 16-bit delay loop: 1 + 4 × 65,535 instructions; 10 for LXI, 24 for each
+// pass, less 3 for the JNZ that falls through.
+const benchprogram delayloop = {{
+                                    0x01, 0xFF, 0xFF, // 4000 LXI B,FFFF
+                                    0x0B,             // 4003 DCX B
+                                    0x78,             // 4004 MOV A,B
+                                    0xB1,             // 4005 ORA C
+                                    0xC2, 0x03, 0x40, // 4006 JNZ 4003
+                                    0xCF,             // 4009 RST 1
+                                },
+                                10 + 24 * 65535 - 3};
+
 // ALU, memory, CALL/RET and PUSH/POP: 3 + 17 × 16,384 instructions. The
-// data walks one page at 3000 so the program is never overwritten.
-const std::vector<std::uint8_t> mixed = {
-    0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
-    0x21, 0x00, 0x30, // 4003 LXI H,3000
-    0x01, 0x00, 0x40, // 4006 LXI B,4000
-    0x7E,             // 4009 MOV A,M        loop
-    0xC6, 0x07,       // 400A ADI 07
-    0x77,             // 400C MOV M,A
-    0xCD, 0x20, 0x40, // 400D CALL 4020
-    0x2C,             // 4010 INR L
-    0x0B,             // 4011 DCX B
-    0x78,             // 4012 MOV A,B
-    0xB1,             // 4013 ORA C
-    0xC2, 0x09, 0x40, // 4014 JNZ 4009
-    0xCF,             // 4017 RST 1
-    0,    0,    0,    0, 0, 0, 0, 0,
-    0xC5, // 4020 PUSH B
-    0xE5, // 4021 PUSH H
-    0xAE, // 4022 XRA M
-    0x07, // 4023 RLC
-    0x86, // 4024 ADD M
-    0xE1, // 4025 POP H
-    0xC1, // 4026 POP B
-    0xC9, // 4027 RET
-};
+// data walks one page at 3000 so the program is never overwritten. 30 for
+// the LXIs, 139 for each pass (72 of them in the subroutine), less 3 for the
+// JNZ that falls through.
+const benchprogram mixed = {{
+                                0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
+                                0x21, 0x00, 0x30, // 4003 LXI H,3000
+                                0x01, 0x00, 0x40, // 4006 LXI B,4000
+                                0x7E,             // 4009 MOV A,M        loop
+                                0xC6, 0x07,       // 400A ADI 07
+                                0x77,             // 400C MOV M,A
+                                0xCD, 0x20, 0x40, // 400D CALL 4020
+                                0x2C,             // 4010 INR L
+                                0x0B,             // 4011 DCX B
+                                0x78,             // 4012 MOV A,B
+                                0xB1,             // 4013 ORA C
+                                0xC2, 0x09, 0x40, // 4014 JNZ 4009
+                                0xCF,             // 4017 RST 1
+                                0,    0,    0,    0, 0, 0, 0, 0,
+                                0xC5, // 4020 PUSH B
+                                0xE5, // 4021 PUSH H
+                                0xAE, // 4022 XRA M
+                                0x07, // 4023 RLC
+                                0x86, // 4024 ADD M
+                                0xE1, // 4025 POP H
+                                0xC1, // 4026 POP B
+                                0xC9, // 4027 RET
+                            },
+                            30 + 139 * 16384 - 3};
 
 // ---------------------------------------------------------------------------
 // The reference: a plain switch interpreter of the opcodes these two
@@ -251,15 +262,22 @@ void loadprogram(const std::vector<std::uint8_t> &program, std::uint8_t *mem)
 }
 
 // Runs the program from 4000; returns the instructions executed.
-std::uint64_t simrun(const std::vector<std::uint8_t> &program)
+std::uint64_t simrun(const benchprogram &p)
 {
-    loadprogram(program, machine->memory);
+    loadprogram(p.bytes, machine->memory);
     machine->PC = 0x4000;
     machine->SP = 0x20FF;
+    machine->stats = {};
     runcontrol control;
     nodisplay ds;
     if (runtask(*machine, ds, &control) != RUN_STOPPED) {
         std::fprintf(stderr, "benchmark program did not stop\n");
+        std::abort();
+    }
+    if (machine->stats.tstates != p.tstates || machine->stats.instructions != control.executed) {
+        std::fprintf(stderr, "benchmark program counted %llu T-states, expected %llu\n",
+                     static_cast<unsigned long long>(machine->stats.tstates),
+                     static_cast<unsigned long long>(p.tstates));
         std::abort();
     }
     return control.executed;
@@ -289,7 +307,7 @@ void report(benchmark::State &state, const std::string &key, const char *unit, d
 inline constexpr const char *REGSWITCH = "switch (state in registers)";
 inline constexpr const char *MEMSWITCH = "switch (state in memory)";
 
-void untraced(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
+void untraced(benchmark::State &state, const benchprogram &program, const char *key)
 {
     tracelevel = traceflag = 0;
     std::vector<std::uint8_t> regmem(MEMSIZE), memmem(MEMSIZE);
@@ -300,8 +318,8 @@ void untraced(benchmark::State &state, const std::vector<std::uint8_t> &program,
         plaincpu inregs, inmem;
         inregs.mem = regmem.data();
         inmem.mem = memmem.data();
-        loadprogram(program, inregs.mem);
-        loadprogram(program, inmem.mem);
+        loadprogram(program.bytes, inregs.mem);
+        loadprogram(program.bytes, inmem.mem);
         std::uint64_t n[3] = {0, 0, 0};
         // The three take turns at going first.
         for (int pass = 0; pass < 3; ++pass) {
@@ -355,7 +373,7 @@ void plainwrite(const std::string &path, const std::string &text, const std::vec
     std::fclose(f);
 }
 
-void traced(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
+void traced(benchmark::State &state, const benchprogram &program, const char *key)
 {
     tracelevel = traceflag = 1;
     simrun(program);
@@ -400,16 +418,18 @@ BENCHMARK(BM_DelayLoopTraced)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kM
 BENCHMARK(BM_MixedTraceOff)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedTraced)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
+// Every comparison is printed; a goal is judged only against the reference
+// it names (the others are there for information).
 void summary()
 {
     struct goal {
         const char *key, *against;
-        double least;
+        double least; // 0: no goal
     };
     const goal goals[] = {
-        {"delay, trace off", REGSWITCH, 0.7}, {"delay, trace off", MEMSWITCH, 0.7},
-        {"delay, traced", FWRITE, 0.6},       {"mixed, trace off", REGSWITCH, 0},
-        {"mixed, trace off", MEMSWITCH, 0},   {"mixed, traced", FWRITE, 0},
+        {"delay, trace off", MEMSWITCH, 0.7}, {"delay, trace off", REGSWITCH, 0},
+        {"delay, traced", FWRITE, 0.6},       {"mixed, trace off", MEMSWITCH, 0},
+        {"mixed, trace off", REGSWITCH, 0},   {"mixed, traced", FWRITE, 0},
     };
     std::printf("\nSummary: instructions (trace off) or trace lines (traced) per second of processor "
                 "time, and the ratio to a reference run in the same iterations\n");

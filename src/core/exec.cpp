@@ -5,11 +5,15 @@
 #include "core/isa_transfer.h"
 #include "core/regfile.h"
 #include "core/safefile.h"
+#include "core/tstates.h"
 #include "diag/diag.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,9 +26,22 @@ int traceflag = 1;
 
 inline void doNOP(const regfile &r) { advance(r.t, 1); }
 
+namespace {
+// Keeps count of the not-emulated instructions of the activity and where the
+// first one was.
+void noteunemulated(task85 &t, std::uint8_t op)
+{
+    if (t.stats.unemulated++ == 0) {
+        t.stats.firstUnemulatedAt = t.PC;
+        t.stats.firstUnemulatedOp = op;
+    }
+}
+} // namespace
+
 inline void doSIM(const regfile &r)
 {
     warnf("SIM not emulated");
+    noteunemulated(r.t, r.mem[r.t.PC]);
     advance(r.t, 1);
 }
 
@@ -37,6 +54,10 @@ void doUNEMULATED(task85 &t)
 {
     const std::uint8_t op = t.memory[t.PC];
     warnf("WARNING:0x%02X(%s) at %04X not yet emulated!", op, t.opnames[op], t.PC);
+    noteunemulated(t, op);
+    // It takes its opcode fetch, whatever the table says of an opcode that
+    // the handler table binds here; the driver has counted the table's figure.
+    t.stats.tstates += UNEMULATED_TSTATES - TSTATES[op].base;
     advance(t, 1);
 }
 
@@ -457,7 +478,14 @@ inline bool serveentry(task85 &t, DisplayServices &ds)
     }
 }
 
-inline void dispatch(task85 &t) { t.ophandlers[t.memory[t.PC]](t); }
+// Executes the instruction at PC and returns its base T-states (a taken
+// conditional adds the rest itself).
+inline std::uint8_t dispatch(task85 &t)
+{
+    const std::uint8_t op = t.memory[t.PC];
+    t.ophandlers[op](t);
+    return TSTATES[op].base;
+}
 
 // Writes a trace line unless the run has filled its log.
 inline void trace(const task85 &t)
@@ -466,7 +494,39 @@ inline void trace(const task85 &t)
         countlog(tracetask(t));
 }
 
+using paceclock = std::chrono::steady_clock;
+
+// The wall-clock time at which a real kit at `khz` would have executed
+// `tstates` T-states since `start`.
+paceclock::time_point kittime(paceclock::time_point start, std::uint64_t tstates, std::uint32_t khz)
+{
+    const double ns = static_cast<double>(tstates) * 1e6 / khz;
+    return start + std::chrono::duration_cast<paceclock::duration>(
+                       std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(ns, 9e18))));
+}
+
+// Waits until `due`, in short sleeps, calling onslice between them; returns
+// at once when the run is stopped.
+void pacewait(runcontrol &control, paceclock::time_point due)
+{
+    const auto poll = std::chrono::milliseconds(runcontrol::PACE_POLL_MS);
+    while (!control.stop.load(std::memory_order_relaxed)) {
+        const auto now = paceclock::now();
+        if (now >= due)
+            return;
+        std::this_thread::sleep_for(std::min<paceclock::duration>(due - now, poll));
+        if (control.onslice)
+            control.onslice();
+    }
+}
+
 } // namespace
+
+std::uint64_t pacedslice(std::uint32_t khz)
+{
+    const std::uint64_t stepcycles = std::uint64_t{khz} * runcontrol::PACE_STEP_MS;
+    return std::max<std::uint64_t>(1, stepcycles / MAX_TSTATES);
+}
 
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
 {
@@ -474,13 +534,17 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
     const bool traced = tracing();
     std::uint64_t executed = 0;
     int result = RUN_INTERRUPTED;
+    const std::uint32_t pacekhz = control != nullptr ? control->pacekhz : 0;
+    const paceclock::time_point started = pacekhz != 0 ? paceclock::now() : paceclock::time_point{};
+    const std::uint64_t startcycles = t.stats.tstates;
 
     if (t.memory[t.PC] == STOPOPCODE) {
         result = RUN_STOPPED;
     } else {
         const std::uint64_t limit = control != nullptr ? control->limit : 0;
+        const std::uint64_t fullslice = pacekhz != 0 ? pacedslice(pacekhz) : runcontrol::SLICE;
         for (;;) {
-            std::uint64_t slice = runcontrol::SLICE;
+            std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
                 slice = limit - executed;
             if (slice == 0) {
@@ -491,6 +555,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
                 slice = 1;
             }
             std::uint64_t i = 0;
+            std::uint64_t cycles = 0;
             for (; i < slice; ++i) {
                 if (traced)
                     trace(t);
@@ -498,7 +563,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
                     result = RUN_RETURNED;
                     break;
                 }
-                dispatch(t);
+                cycles += dispatch(t);
                 if (t.memory[t.PC] == STOPOPCODE) {
                     ++i;
                     result = RUN_STOPPED;
@@ -506,16 +571,23 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
                 }
             }
             executed += i;
+            t.stats.instructions += i;
+            t.stats.tstates += cycles;
             if (result != RUN_INTERRUPTED)
                 break;
             if (control != nullptr) {
                 if (control->onslice)
                     control->onslice();
+                if (pacekhz != 0)
+                    pacewait(*control, kittime(started, t.stats.tstates - startcycles, pacekhz));
                 if (control->stop.load(std::memory_order_relaxed) && t.PC != RETURNENTRY)
                     break;
             }
         }
     }
+    // A paced program that ends takes its last slice's time too.
+    if (pacekhz != 0 && result != RUN_INTERRUPTED)
+        pacewait(*control, kittime(started, t.stats.tstates - startcycles, pacekhz));
     if (result == RUN_STOPPED)
         tracetask(t);
     if (control != nullptr)
@@ -536,7 +608,8 @@ int steptask(task85 &t, DisplayServices &ds)
         if (serveentry(t, ds)) {
             result = STEP_RETURNED;
         } else {
-            dispatch(t);
+            t.stats.tstates += dispatch(t);
+            ++t.stats.instructions;
             tracetask(t);
         }
     }

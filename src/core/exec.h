@@ -62,14 +62,27 @@ protected:
 // `onslice`); the run ends as interrupted at the next slice boundary. A
 // nonzero `limit` interrupts the run once that many instructions have been
 // executed. `onslice`, when set, is called on the running thread every
-// `SLICE` instructions (a host can process its events there).
+// `SLICE` instructions (a host can process its events there), and while a
+// paced run waits.
+//
+// A nonzero `pacekhz` paces the run to a real kit clocked at that many kHz:
+// slices are cut to at most `PACE_STEP_MS` of the kit's time, and after each
+// one the driver waits until the wall clock has caught up with the T-states
+// executed, checking `stop` at least every `PACE_POLL_MS`.
 struct runcontrol {
     static constexpr std::uint64_t SLICE = 16384;
+    static constexpr std::uint32_t PACE_STEP_MS = 10;
+    static constexpr std::uint32_t PACE_POLL_MS = 2;
     std::atomic<bool> stop{false};
     std::uint64_t limit = 0;
     std::uint64_t executed = 0; // instructions executed by the last run
+    std::uint32_t pacekhz = 0;
     std::function<void()> onslice;
 };
+
+// The instructions of one paced slice at `khz`: as many as surely take no
+// more than PACE_STEP_MS of the kit's time.
+std::uint64_t pacedslice(std::uint32_t khz);
 
 void clearhandlers(task85 &t);
 void loadhandlers(task85 &t);
@@ -77,6 +90,7 @@ void loadhandlers(task85 &t);
 // Handlers of the driver's own Part of the table.
 void doUNEMULATED(task85 &t);
 
+// Both drivers add what they execute to t.stats and never clear it.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
 int steptask(task85 &t, DisplayServices &ds);
 

@@ -7,6 +7,7 @@
 
 #include "core/exec.h"
 #include "core/isa_common.h"
+#include "core/tstates.h"
 
 inline constexpr std::uint8_t JMPOPCODE = 0xC3;
 inline constexpr std::uint8_t CALLOPCODE = 0xCD;
@@ -41,6 +42,8 @@ inline std::uint8_t popbyte(const regfile &r)
 }
 
 // JMP and Jcc: the routine reads its opcode at PC and picks the condition.
+// The driver counts the base T-states of every opcode; a taken conditional
+// jump, call or return adds its extra ones here.
 inline void doJMPS(const regfile &r)
 {
     task85 &t = r.t;
@@ -51,6 +54,8 @@ inline void doJMPS(const regfile &r)
         if ((op & 0xC7) != 0xC2)
             badjump(op, t.PC, target);
         taken = conditionholds(r, op);
+        if (taken)
+            t.stats.tstates += JCC_TAKEN_EXTRA;
     }
     if (taken)
         t.PC = target;
@@ -64,9 +69,12 @@ inline void doCALLS(const regfile &r)
 {
     task85 &t = r.t;
     const std::uint8_t op = r.mem[t.PC];
-    if (op != CALLOPCODE && !conditionholds(r, op)) {
-        advance(t, 3);
-        return;
+    if (op != CALLOPCODE) {
+        if (!conditionholds(r, op)) {
+            advance(t, 3);
+            return;
+        }
+        t.stats.tstates += CCC_TAKEN_EXTRA;
     }
     const std::int32_t ret = (t.PC + 3) & 0xFFFF;
     pushbyte(r, static_cast<std::uint8_t>(ret >> 8));
@@ -79,9 +87,12 @@ inline void doRETS(const regfile &r)
 {
     task85 &t = r.t;
     const std::uint8_t op = r.mem[t.PC];
-    if (op != RETOPCODE && !conditionholds(r, op)) {
-        advance(t, 1);
-        return;
+    if (op != RETOPCODE) {
+        if (!conditionholds(r, op)) {
+            advance(t, 1);
+            return;
+        }
+        t.stats.tstates += RCC_TAKEN_EXTRA;
     }
     const std::uint8_t low = popbyte(r);
     const std::uint8_t high = popbyte(r);

@@ -13,6 +13,18 @@ using ophandler = void (*)(task85 &);
 
 inline constexpr std::uint32_t MEMSIZE = 0x10000;
 
+// What programs have done since the monitor last cleared it (a GO run, or the
+// single steps since stepping was chosen). The drivers count instructions and
+// T-states; the handlers add the extra T-states of a taken conditional and
+// note each instruction the kit does not emulate.
+struct activity {
+    std::uint64_t instructions;
+    std::uint64_t tstates;
+    std::uint64_t unemulated;       // not-emulated instructions met (each one logs a warning)
+    std::int32_t firstUnemulatedAt; // where the first of them was
+    std::uint8_t firstUnemulatedOp;
+};
+
 struct task85 {
     std::int32_t PC; // always 0x0000..0xFFFF
     std::int32_t SP; // always 0x0000..0xFFFF
@@ -22,6 +34,7 @@ struct task85 {
     std::uint8_t *memory;         // owned, MEMSIZE bytes
     ophandler ophandlers[256];
     char **opnames; // owned table of 256 owned strings
+    activity stats;
 };
 
 // Full paths of the memory image and the trace log, fixed by inittask.
