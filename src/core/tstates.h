@@ -21,7 +21,7 @@ namespace tstatesdetail {
 // clang-format off
 constexpr std::uint8_t BASE[16][16] = {
     //0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
-    { 4, 10,  7,  6,  4,  4,  7,  4,  4, 10,  7,  6,  4,  4,  7,  4}, // 0x NOP LXI STAX INX INR DCR MVI RLC; DAD LDAX DCX
+    { 4, 10,  7,  6,  4,  4,  7,  4,  4, 10,  7,  6,  4,  4,  7,  4}, // 0x NOP LXI STAX INX INR DCR MVI RLC; DAD LDAX
     { 4, 10,  7,  6,  4,  4,  7,  4,  4, 10,  7,  6,  4,  4,  7,  4}, // 1x as 0x; RAL, RAR
     { 4, 10, 16,  6,  4,  4,  7,  4,  4, 10, 16,  6,  4,  4,  7,  4}, // 2x RIM, SHLD, DAA, LHLD, CMA
     { 4, 10, 13,  6, 10, 10, 10,  4,  4, 10, 13,  6,  4,  4,  7,  4}, // 3x SIM, STA, INR M DCR M MVI M, STC, LDA, CMC
