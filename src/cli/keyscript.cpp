@@ -10,10 +10,11 @@ struct HostWord {
     WordKind kind;
 };
 
-constexpr std::array<HostWord, 3> HOST_WORDS = {{
+constexpr std::array<HostWord, 4> HOST_WORDS = {{
     {"CTL", WordKind::Ctl},
     {"SHF", WordKind::Shf},
     {"REGS", WordKind::Regs},
+    {"TIME", WordKind::Time},
 }};
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -76,7 +77,7 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
     return true;
 }
 
-const char *const USAGE = "Usage: tavro-cli [--limit N] [KEY...]\n"
+const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed] [KEY...]\n"
                           "       tavro-cli --list START END\n"
                           "\n"
                           "Presses the keys of the Tavro 8085 trainer kit and prints every text its\n"
@@ -98,10 +99,19 @@ const char *const USAGE = "Usage: tavro-cli [--limit N] [KEY...]\n"
                           "  CTL       toggles the CTL box, as a click on it does\n"
                           "  SHF       toggles the SHF box (it has no effect)\n"
                           "  REGS      prints the six lines of the registers box\n"
+                          "  TIME      prints one line on the last program activity (the GO run, or\n"
+                          "            the single steps since SSTEP was chosen): \"N instructions,\n"
+                          "            M T-states, S s at F MHz\"\n"
                           "\n"
                           "Options:\n"
                           "  --limit N  interrupt a run (GO) after N instructions; the kit then shows\n"
                           "             \"COMAND=\" and the keys go on\n"
+                          "  --clock MHZ\n"
+                          "             the kit's clock frequency for TIME and --kit-speed, 0.5 to 20\n"
+                          "             MHz with at most three decimals (default 3.072)\n"
+                          "  --kit-speed\n"
+                          "             runs programs as fast as a real kit at the clock frequency,\n"
+                          "             so each display text comes when the kit would show it\n"
                           "  --list START END\n"
                           "             prints the instructions of the memory image from START\n"
                           "             through END (hexadecimal addresses), one a line: address,\n"

@@ -17,6 +17,7 @@ enum class WordKind {
     Ctl,  // toggles the CTL box
     Shf,  // toggles the SHF box, which does nothing
     Regs, // prints the registers box
+    Time, // prints the instructions, T-states and time of the last program activity
 };
 
 struct KeyWord {

@@ -5,6 +5,7 @@
 #include "core/disasm.h"
 #include "core/exec.h"
 #include "core/task85.h"
+#include "core/timing.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
 
@@ -59,6 +60,7 @@ public:
     {
         switch (k.kind) {
         case WordKind::Key:
+            unemulatedBefore = monitor.task->stats.unemulated;
             monitor.press(k.key);
             break;
         case WordKind::Ctl:
@@ -69,11 +71,30 @@ public:
         case WordKind::Regs:
             print(registersText(*monitor.task));
             break;
+        case WordKind::Time:
+            print(timeline(monitor.task->stats, clockkhz));
+            break;
         }
     }
 
+    // Standard output stays as it always was: what the log knows of
+    // instructions that are not emulated goes to standard error after each
+    // run or step that met some.
+    void runStarting() override { unemulatedBefore = 0; }
+    void activityEnded(ActivityEnd) override
+    {
+        const activity &now = monitor.task->stats;
+        if (now.unemulated <= unemulatedBefore)
+            return;
+        std::fflush(stdout);
+        std::fprintf(stderr, "tavro-cli: %s\n", unemulatedtext(now, monitor.task->opnames).c_str());
+    }
+
+    std::uint32_t clockkhz = CLOCK_KHZ_DEFAULT;
+
 private:
     bool ctlBox = false;
+    std::uint64_t unemulatedBefore = 0;
 };
 
 int badinput(const std::string &message)
@@ -142,6 +163,8 @@ int main(int argc, char **argv)
     // Everything is read and checked before the first key is pressed, so bad
     // input changes nothing.
     std::uint64_t limit = 0;
+    std::uint32_t clockkhz = CLOCK_KHZ_DEFAULT;
+    bool kitSpeed = false;
     std::vector<KeyWord> keys;
     bool keysGiven = false;
     long listStart = -1, listEnd = -1;
@@ -170,6 +193,30 @@ int main(int argc, char **argv)
             if (limit == 0)
                 return badinput("option \"--limit\" needs a whole number from 1 up, not \"" +
                                 std::string(value) + "\" (" + valueAt + ")");
+            continue;
+        }
+        if (arg == "--kit-speed") {
+            kitSpeed = true;
+            continue;
+        }
+        if (arg == "--clock" || arg.rfind("--clock=", 0) == 0) {
+            const char *value = nullptr;
+            std::string valueAt = where;
+            if (arg == "--clock") {
+                if (i + 1 < argc) {
+                    value = argv[++i];
+                    valueAt = "argument " + std::to_string(i);
+                }
+            } else {
+                value = argv[i] + std::strlen("--clock=");
+            }
+            if (value == nullptr)
+                return badinput("option \"--clock\" (" + where + ") needs a frequency in MHz");
+            if (!parseclock(value, clockkhz))
+                return badinput(
+                    "option \"--clock\" needs a frequency in MHz from 0.5 to 20 with at most three "
+                    "decimals, such as 3.072, not \"" +
+                    std::string(value) + "\" (" + valueAt + ")");
             continue;
         }
         if (arg == "--list") {
@@ -210,8 +257,11 @@ int main(int argc, char **argv)
     AutoSaver autosaver(*t);
     runcontrol control;
     control.limit = limit;
+    if (kitSpeed)
+        control.pacekhz = clockkhz;
 
     Console console;
+    console.clockkhz = clockkhz;
     KeypadMonitor &monitor = console.monitor;
     monitor.task = t;
     monitor.control = &control;

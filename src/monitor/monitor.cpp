@@ -33,6 +33,7 @@ enum class Cr {
     Open,       // openAddress()
     Store,      // storeAndAdvance()
     Go,         // goProgram()
+    StepPrompt, // as Prompt, and single stepping starts a new activity
     SstepEntry, // no digit: step; four digits: set PC and step
     Step,       // stepOnce()
     ShowReg,    // showRegister()
@@ -131,7 +132,7 @@ constexpr std::array<Row, 65> TABLE = {{
     address(PrgmAddr2, 3),
     address(PrgmAddr3, 4),
     action(PrgmAddr4, Cr::Go),
-    option(GotoSstep, Cr::Prompt, "ADDR", SstepAddr,         "BSTP", GotoBstp),
+    option(GotoSstep, Cr::StepPrompt, "ADDR", SstepAddr,     "BSTP", GotoBstp),
     action(SstepAddr, Cr::SstepEntry, Digit::Counted, 4),
     action(Stepping, Cr::Step),
     option(GotoBstp, Cr::Nothing, nullptr, GotoBstp,         "PRGM", GotoPrgm),
@@ -409,6 +410,11 @@ void KeypadMonitor::crKey()
         prompt(row.text, row.next);
         digitCount = 0;
         break;
+    case Cr::StepPrompt:
+        task->stats = {};
+        prompt(row.text, row.next);
+        digitCount = 0;
+        break;
     case Cr::EnterRegs:
         state = row.next;
         break;
@@ -562,6 +568,8 @@ void KeypadMonitor::goProgram()
     display = "WAIT";
     host.showDisplay();
     task->PC = entryValue(4);
+    task->stats = {};
+    host.runStarting();
     isRunning = true;
     const int result = runtask(*task, *this, control);
     isRunning = false;
@@ -570,11 +578,13 @@ void KeypadMonitor::goProgram()
         state = Command; // the display stays as the program left it
     else
         prompt("COMAND=", Command);
+    host.activityEnded(runend(result));
 }
 
 void KeypadMonitor::stepOnce()
 {
-    switch (steptask(*task, *this)) {
+    const int result = steptask(*task, *this);
+    switch (result) {
     case STEP_AT_STOP:
         prompt("COMAND=", Command);
         break;
@@ -587,6 +597,7 @@ void KeypadMonitor::stepOnce()
     default:
         break;
     }
+    host.activityEnded(stepend(result));
 }
 
 void KeypadMonitor::clearDisplay()

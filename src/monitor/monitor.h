@@ -10,6 +10,7 @@
 
 #include "core/exec.h"
 #include "core/task85.h"
+#include "core/timing.h"
 #include "monitor/key.h"
 
 #include <cstdint>
@@ -22,6 +23,12 @@ public:
     virtual void showDisplay() = 0;
     // The state of the CTL box; read at every CR.
     virtual bool readCtl() = 0;
+    // A program started by GO is about to run; the display shows WAIT.
+    virtual void runStarting() {}
+    // A run or a single step has ended and the display shows its outcome;
+    // the task's stats hold the last program activity: the GO run, or the
+    // single steps since SSTEP was chosen.
+    virtual void activityEnded(ActivityEnd) {}
 
 protected:
     ~MonitorHost() = default;

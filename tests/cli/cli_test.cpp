@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -193,6 +194,12 @@ TEST_F(Cli, BadInputIsReportedAndChangesNothing)
         {{"--list", "14000", "4010"}, "", "not \"14000\" (argument 2)"},
         {{"--list", "4010", "4000"}, "", "the end address comes before the start address"},
         {{"--list", "4000", "4010", "ESC"}, "", "presses no keys"},
+        {{"--clock", "30", "TIME"},
+         "",
+         "from 0.5 to 20 with at most three decimals, such as 3.072, not \"30\""},
+        {{"TIME", "--clock=3.0725"}, "", "not \"3.0725\" (argument 2)"},
+        {{"--clock", "fast", "TIME"}, "", "not \"fast\" (argument 2)"},
+        {{"TIME", "--clock"}, "", "option \"--clock\" (argument 2) needs a frequency in MHz"},
     };
     for (const Case &c : cases) {
         writefile(tmp.file("Tavro.mem"), before);
@@ -234,8 +241,9 @@ TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char *text :
-         {"Usage: tavro-cli [--limit N] [KEY...]", "tavro-cli --list START END", "PREV", "CTL", "SHF", "REGS",
-          "--limit N", "3  a run was interrupted", "4  the memory image could not be saved"})
+         {"Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed] [KEY...]", "tavro-cli --list START END",
+          "PREV", "CTL", "SHF", "REGS", "TIME", "--limit N", "--clock MHZ", "--kit-speed",
+          "3  a run was interrupted", "4  the memory image could not be saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
 }
@@ -247,6 +255,66 @@ TEST_F(Cli, ImageThatCannotBeSavedGivesStatusFour)
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("not saved"), std::string::npos) << r.err;
     EXPECT_EQ(r.lines.back(), "4001  00") << "the keys were all pressed";
+}
+
+} // namespace
+
+namespace {
+
+// LXI B,0080; DCX B; MOV A,B; ORA C; JNZ 4003; stop. 10 + 24 × 128 - 3 =
+// 3,079 T-states in 1 + 4 × 128 instructions: 1.002 ms at 3.072 MHz.
+const char *const DELAY_PROGRAM =
+    "ESC S CR CR 4 0 0 0 CR 0 1 CR 8 0 CR 0 0 CR 0 B CR 7 8 CR B 1 CR C 2 CR 0 3 CR "
+    "4 0 CR C F CR";
+
+TEST_F(Cli, TimeReportsTheLastRunOrTheStepsSinceSstep)
+{
+    const Result r = run(words(std::string("TIME ") + DELAY_PROGRAM + " " + RUN_PROGRAM +
+                               " TIME ESC G CR S CR TIME 4 0 0 0 CR CR TIME ESC time"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> times;
+    for (const std::string &line : r.lines)
+        if (line.find(" instructions, ") != std::string::npos)
+            times.push_back(line);
+    EXPECT_EQ(times, (std::vector<std::string>{
+                         "0 instructions, 0 T-states, 0.000000 s at 3.072 MHz",
+                         "513 instructions, 3079 T-states, 0.001002 s at 3.072 MHz",
+                         "0 instructions, 0 T-states, 0.000000 s at 3.072 MHz",
+                         "2 instructions, 16 T-states, 0.000005 s at 3.072 MHz",
+                         "2 instructions, 16 T-states, 0.000005 s at 3.072 MHz",
+                     }));
+    EXPECT_EQ(r.err, "");
+
+    // The clock sets the time; with --kit-speed the run takes the kit's time
+    // (at least; the accuracy is measured by the pacing benchmark): 3,079
+    // T-states at 0.5 MHz are 6.158 ms.
+    const auto t0 = std::chrono::steady_clock::now();
+    const Result slow =
+        run({"--kit-speed", "--clock", "0.5", "ESC", "G", "CR", "CR", "4", "0", "0", "0", "CR", "TIME"});
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(slow.lines.back(), "513 instructions, 3079 T-states, 0.006158 s at 0.500 MHz");
+    EXPECT_GE(took, std::chrono::microseconds(6158));
+    EXPECT_EQ(run({"--clock=20", "ESC", "G", "CR", "CR", "4", "0", "0", "0", "CR", "TIME"}).lines.back(),
+              "513 instructions, 3079 T-states, 0.000154 s at 20.000 MHz");
+}
+
+TEST_F(Cli, NotEmulatedInstructionsAreToldOnStandardErrorOnly)
+{
+    // HLT, HLT, stop at 4100: run it, then step through it.
+    const std::string enter = "ESC S CR CR 4 1 0 0 CR 7 6 CR 7 6 CR C F CR";
+    const std::string keys = enter + " ESC G CR CR 4 1 0 0 CR G CR S CR 4 1 0 0 CR CR CR";
+    const Result r = run(words(keys));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "tavro-cli: HLT at 4100 is not emulated: the program went on (2 such warnings, see the log)\n"
+              "tavro-cli: HLT at 4100 is not emulated: the program went on (1 such warning, see the log)\n"
+              "tavro-cli: HLT at 4100 is not emulated: the program went on (2 such warnings, see the log)\n");
+    // Standard output and the log are what they were without the sentence.
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()),
+              (std::vector<std::string>{"4101  76", "4102  CF", "COMAND="}));
+    EXPECT_NE(log().find("WARNING:0x76(HLT) at 4101 not yet emulated!"), std::string::npos) << log();
+    EXPECT_EQ(r.out.find("emulated"), std::string::npos);
 }
 
 } // namespace

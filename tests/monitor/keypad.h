@@ -23,7 +23,16 @@ public:
         box = monitor.ctlSet();
     }
     bool readCtl() override { return box; }
+    void runStarting() override { ++runsStarted; }
+    void activityEnded(ActivityEnd how) override
+    {
+        ended.push_back(how);
+        statsAtEnd.push_back(monitor.task->stats);
+    }
 
+    int runsStarted = 0;
+    std::vector<ActivityEnd> ended;   // each run or step, as the host was told
+    std::vector<activity> statsAtEnd; // the task's stats at that moment
     std::vector<std::string> shown;
     std::vector<bool> whileRunning;
     bool box = false;
