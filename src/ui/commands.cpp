@@ -72,9 +72,12 @@ constexpr std::array<Accelerator, 29> ACCELERATORS{{
     {Qt::Key_Enter, CTRL, ID_KEY_PREVIOUS},
 }};
 
-constexpr std::array<MenuItem, 5> MENU{{
+constexpr std::array<MenuItem, 8> MENU{{
     {"&File", "E&xit\tAlt+F4", ID_FILE_EXIT},
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
+    {"&View", nullptr, 0},
+    {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
+    {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},
     {"&Help", "Con&tents\tF1", ID_HELP_CONTENTS},
     {"&Help", nullptr, 0},
     {"&Help", "Ab&out", ID_HELP_ABOUT},

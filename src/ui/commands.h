@@ -41,6 +41,8 @@ enum CommandId : int {
     ID_KEY_M = 32800,
     ID_KEY_P = 32801,
     ID_HELP_CONTENTS = 57666,
+    ID_VIEW_CLOCK = 32810,     // View > Clock Frequency...
+    ID_VIEW_KIT_SPEED = 32811, // View > Kit Speed (checkable)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes. The ESC

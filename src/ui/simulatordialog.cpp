@@ -12,10 +12,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QUrl>
@@ -227,6 +230,14 @@ void SimulatorDialog::initDialog()
     // A running program hands the window its events every few milliseconds,
     // so the window repaints, moves and takes ESC while the program runs.
     runctl.onslice = [this] { runEvents(); };
+
+    // The clock and Kit Speed as the user left them.
+    const QSettings settings;
+    const std::uint32_t kept = settings.value(QString::fromLatin1(CLOCK_KEY), CLOCK_KHZ_DEFAULT).toUInt();
+    clockKhz = clockinrange(kept) ? kept : CLOCK_KHZ_DEFAULT;
+    QAction *kitSpeed = action(ID_VIEW_KIT_SPEED);
+    kitSpeed->setCheckable(true);
+    kitSpeed->setChecked(settings.value(QString::fromLatin1(KIT_SPEED_KEY), false).toBool());
     monitor.control = &runctl;
     runClock.start();
 
@@ -262,6 +273,7 @@ void SimulatorDialog::command(int id)
             return;
         }
         runctl.stop = false;
+        runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
         runClock.restart();
         monitor.press(*key);
         if (autosave)
@@ -282,6 +294,8 @@ void SimulatorDialog::command(int id)
         {ID_FILE_EXIT, &SimulatorDialog::exitKit},
         {ID_HELP_CONTENTS, &SimulatorDialog::openHelp},
         {ID_HELP_ABOUT, &SimulatorDialog::showAbout},
+        {ID_VIEW_CLOCK, &SimulatorDialog::chooseClockFrequency},
+        {ID_VIEW_KIT_SPEED, &SimulatorDialog::toggleKitSpeed},
     };
     for (const auto &c : windowCommands)
         if (c.id == id)
@@ -289,6 +303,41 @@ void SimulatorDialog::command(int id)
 }
 
 void SimulatorDialog::exitKit() { reject(); }
+
+void SimulatorDialog::runStarting() { showStatus(QStringLiteral("Running\u2026")); }
+
+void SimulatorDialog::activityEnded(ActivityEnd how)
+{
+    showStatus(QString::fromStdString(statusline(how, *monitor.task, clockKhz)));
+}
+
+void SimulatorDialog::chooseClockFrequency()
+{
+    const QString current = QString::fromStdString(mhztext(clockKhz));
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Clock Frequency - Tavro"),
+                                               QStringLiteral("Clock frequency in MHz (0.5 to 20):"),
+                                               QLineEdit::Normal, current, &ok)
+                             .trimmed();
+    if (!ok)
+        return;
+    std::uint32_t khz = 0;
+    if (!parseclock(text.toStdString(), khz)) {
+        QMessageBox::warning(this, QStringLiteral("Clock Frequency - Tavro"),
+                             QStringLiteral("\"%1\" is not a clock frequency the kit takes: give a number of MHz "
+                                            "from 0.5 to 20 with at most three decimals, such as 3.072.\n\n"
+                                            "The clock stays at %2 MHz.")
+                                 .arg(text, current));
+        return;
+    }
+    clockKhz = khz;
+    QSettings().setValue(QString::fromLatin1(CLOCK_KEY), clockKhz);
+}
+
+void SimulatorDialog::toggleKitSpeed()
+{
+    QSettings().setValue(QString::fromLatin1(KIT_SPEED_KEY), action(ID_VIEW_KIT_SPEED)->isChecked());
+}
 
 void SimulatorDialog::done(int result)
 {

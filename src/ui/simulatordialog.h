@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/exec.h"
+#include "core/timing.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
 #include "ui/ledlabel.h"
@@ -46,6 +47,12 @@ public:
     // MonitorHost
     void showDisplay() override;
     bool readCtl() override;
+    void runStarting() override;
+    void activityEnded(ActivityEnd how) override;
+
+    // Where the clock frequency and Kit Speed are kept between starts.
+    static constexpr const char *CLOCK_KEY = "timing/clockKHz";
+    static constexpr const char *KIT_SPEED_KEY = "timing/kitSpeed";
 
     // Raises one command: a keypad key, a menu item or an accelerator.
     void command(int id);
@@ -82,6 +89,8 @@ private:
     void showAbout();
     void openHelp();
     void exitKit();
+    void chooseClockFrequency();
+    void toggleKitSpeed();
     void runEvents();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
@@ -91,6 +100,7 @@ private:
     QHash<int, QAction *> actions;
 
     runcontrol runctl;
+    std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
     QElapsedTimer runClock;
     std::unique_ptr<AutoSaver> autosave;
     QTimer autosaveTimer;

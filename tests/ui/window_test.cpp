@@ -13,13 +13,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,6 +120,9 @@ private slots:
     void endlessLoopIsInterrupted_data();
     void endlessLoopIsInterrupted();
     void boxesOpenDuringRun();
+    void statusTellsWhatTheKitDid();
+    void clockFrequencyIsCheckedAndKept();
+    void escStopsAPacedEndlessLoopQuickly();
     void splashIsCentredByClientSize();
     void splashComesFirstAndOnce();
 
@@ -154,6 +161,7 @@ void WindowTest::destroyWindow()
 
 void WindowTest::init()
 {
+    QSettings().clear();
     startDir = QDir::currentPath();
     tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp->isValid());
@@ -883,6 +891,131 @@ void WindowTest::boxesOpenDuringRun()
     QCOMPARE(display(), QStringLiteral("COMAND="));
 }
 
+// The status bar says a program is running, then how it ended and what it
+// took; single steps add up from the CR at SSTEP.
+void WindowTest::statusTellsWhatTheKitDid()
+{
+    QStatusBar *bar = dlg->statusBar();
+    // LXI B,0080; DCX B; MOV A,B; ORA C; JNZ 4003; stop: 10 + 24 × 128 - 3 T-states.
+    const QByteArray delay = QByteArray::fromHex("0180000B78B1C20340CF");
+    std::copy(delay.begin(), delay.end(), dlg->monitor.task->memory + 0x4000);
+    QString during;
+    QTimer::singleShot(0, dlg, [&] { during = bar->currentMessage(); });
+    dlg->monitor.task->memory[0x4001] = 0xFF; // long enough to be seen running
+    dlg->monitor.task->memory[0x4002] = 0xFF;
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(during, QStringLiteral("Running\u2026"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 262,141 instructions "
+                                                   "\u00B7 1,572,847 T-states \u00B7 0.511994 s at 3.072 MHz"));
+
+    dlg->monitor.task->memory[0x4001] = 0x80;
+    dlg->monitor.task->memory[0x4002] = 0x00;
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    const QString stopped = QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 513 instructions \u00B7 3,079 "
+                                           "T-states \u00B7 0.001002 s at 3.072 MHz");
+    QCOMPARE(bar->currentMessage(), stopped);
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), stopped);
+
+    // HLT then JMP 081C: returned, and the not-emulated sentence follows.
+    const QByteArray halt = QByteArray::fromHex("76C31C08");
+    std::copy(halt.begin(), halt.end(), dlg->monitor.task->memory + 0x4100);
+    type(dlg, QStringLiteral("ESC G CR CR 4 1 0 0 CR"));
+    QCOMPARE(display(), QStringLiteral("WAIT"));
+    QCOMPARE(bar->currentMessage(),
+             QStringLiteral("Returned to the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 "
+                            "MHz \u00B7 HLT at 4100 is not emulated: the program went on (1 such warning, see the "
+                            "log)"));
+
+    // Steps: the CR at SSTEP starts counting again; each step shows the sum.
+    type(dlg, QStringLiteral("ESC G CR S CR"));
+    QCOMPARE(bar->currentMessage().left(24), QStringLiteral("Returned to the monitor "));
+    type(dlg, QStringLiteral("4 0 0 0 CR CR"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Stepped to 4004 \u00B7 2 instructions \u00B7 16 T-states \u00B7 "
+                                                   "0.000005 s at 3.072 MHz"));
+}
+
+// View > Clock Frequency... takes 0.5 to 20 MHz; anything else is refused
+// with a message. The clock and Kit Speed are kept for the next start.
+void WindowTest::clockFrequencyIsCheckedAndKept()
+{
+    QAction *kitSpeed = dlg->action(ID_VIEW_KIT_SPEED);
+    QVERIFY(kitSpeed->isCheckable());
+    QVERIFY(!kitSpeed->isChecked());
+
+    for (const QString &bad : {QStringLiteral("30"), QStringLiteral("fast"), QStringLiteral("3.0725")}) {
+        QString shown, refusal;
+        onModal([&](QWidget *box) {
+            auto *input = qobject_cast<QInputDialog *>(box);
+            QVERIFY(input);
+            shown = input->textValue();
+            input->setTextValue(bad);
+            onModal([&](QWidget *warning) {
+                refusal = boxText(warning);
+                warning->close();
+            });
+            input->accept();
+        });
+        dlg->action(ID_VIEW_CLOCK)->trigger();
+        QCOMPARE(shown, QStringLiteral("3.072"));
+        QVERIFY2(refusal.contains(QStringLiteral("from 0.5 to 20")), qPrintable(refusal));
+        QVERIFY(refusal.contains(QStringLiteral("stays at 3.072 MHz")));
+    }
+
+    onModal([](QWidget *box) {
+        auto *input = qobject_cast<QInputDialog *>(box);
+        input->setTextValue(QStringLiteral("0.5"));
+        input->accept();
+    });
+    dlg->action(ID_VIEW_CLOCK)->trigger();
+    kitSpeed->trigger();
+    QVERIFY(kitSpeed->isChecked());
+
+    makeWindow(0);
+    QVERIFY(dlg->action(ID_VIEW_KIT_SPEED)->isChecked());
+    dlg->monitor.task->memory[0x4000] = 0x00; // NOP: 4 T-states, 8 µs at 0.5 MHz
+    dlg->monitor.task->memory[0x4001] = 0xCF;
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QVERIFY2(dlg->statusBar()->currentMessage().endsWith(QStringLiteral("0.000008 s at 0.500 MHz")),
+             qPrintable(dlg->statusBar()->currentMessage()));
+}
+
+// With Kit Speed on, an endless loop runs at the kit's pace and ESC still
+// stops it at once.
+void WindowTest::escStopsAPacedEndlessLoopQuickly()
+{
+    dlg->action(ID_VIEW_KIT_SPEED)->trigger();
+    const QByteArray loop = QByteArray::fromHex("C30040"); // JMP 4000: 10 T-states
+    std::copy(loop.begin(), loop.end(), dlg->monitor.task->memory + 0x4000);
+    QElapsedTimer sinceStart, sinceEsc;
+    qint64 escAt = -1;
+    QTimer::singleShot(300, dlg, [&] {
+        escAt = sinceStart.elapsed();
+        sinceEsc.start();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    bool rescued = false;
+    QTimer::singleShot(10000, dlg, [&] {
+        rescued = dlg->monitor.running();
+        dlg->monitor.control->stop = true;
+    });
+    sinceStart.start();
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    const qint64 stopTook = sinceEsc.elapsed();
+    const qint64 ran = sinceStart.elapsed();
+    QVERIFY(!rescued);
+    QVERIFY(escAt >= 0);
+    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    QVERIFY2(stopTook < 500, qPrintable(QString::number(stopTook)));
+    // Paced: no more JMPs than 3.072 MHz allows in the time it ran, and a
+    // slice of 10 ms besides (unpaced it would be many millions).
+    const std::uint64_t most = std::uint64_t(ran + 10) * CLOCK_KHZ_DEFAULT / 10;
+    QVERIFY2(dlg->monitor.task->stats.instructions <= most,
+             qPrintable(QString::number(dlg->monitor.task->stats.instructions)));
+    QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at 400")));
+}
+
 void WindowTest::splashIsCentredByClientSize()
 {
     SplashWindow splash;
@@ -927,6 +1060,8 @@ void WindowTest::splashComesFirstAndOnce()
 
 int main(int argc, char **argv)
 {
+    // The settings of the tests stay apart from the user's.
+    QStandardPaths::setTestModeEnabled(true);
     SimulatorApp app(argc, argv);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
