@@ -323,11 +323,12 @@ void SimulatorDialog::chooseClockFrequency()
         return;
     std::uint32_t khz = 0;
     if (!parseclock(text.toStdString(), khz)) {
-        QMessageBox::warning(this, QStringLiteral("Clock Frequency - Tavro"),
-                             QStringLiteral("\"%1\" is not a clock frequency the kit takes: give a number of MHz "
-                                            "from 0.5 to 20 with at most three decimals, such as 3.072.\n\n"
-                                            "The clock stays at %2 MHz.")
-                                 .arg(text, current));
+        QMessageBox::warning(
+            this, QStringLiteral("Clock Frequency - Tavro"),
+            QStringLiteral("\"%1\" is not a clock frequency the kit takes: give a number of MHz "
+                           "from 0.5 to 20 with at most three decimals, such as 3.072.\n\n"
+                           "The clock stays at %2 MHz.")
+                .arg(text, current));
         return;
     }
     clockKhz = khz;

@@ -12,8 +12,8 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -905,14 +905,16 @@ void WindowTest::statusTellsWhatTheKitDid()
     dlg->monitor.task->memory[0x4002] = 0xFF;
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(during, QStringLiteral("Running\u2026"));
-    QCOMPARE(bar->currentMessage(), QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 262,141 instructions "
-                                                   "\u00B7 1,572,847 T-states \u00B7 0.511994 s at 3.072 MHz"));
+    QCOMPARE(bar->currentMessage(),
+             QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 262,141 instructions "
+                            "\u00B7 1,572,847 T-states \u00B7 0.511994 s at 3.072 MHz"));
 
     dlg->monitor.task->memory[0x4001] = 0x80;
     dlg->monitor.task->memory[0x4002] = 0x00;
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
-    const QString stopped = QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 513 instructions \u00B7 3,079 "
-                                           "T-states \u00B7 0.001002 s at 3.072 MHz");
+    const QString stopped =
+        QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 513 instructions \u00B7 3,079 "
+                       "T-states \u00B7 0.001002 s at 3.072 MHz");
     QCOMPARE(bar->currentMessage(), stopped);
     QAccessibleInterface *access = QAccessible::queryAccessibleInterface(bar);
     QVERIFY(access);
@@ -923,17 +925,20 @@ void WindowTest::statusTellsWhatTheKitDid()
     std::copy(halt.begin(), halt.end(), dlg->monitor.task->memory + 0x4100);
     type(dlg, QStringLiteral("ESC G CR CR 4 1 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("WAIT"));
-    QCOMPARE(bar->currentMessage(),
-             QStringLiteral("Returned to the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 "
-                            "MHz \u00B7 HLT at 4100 is not emulated: the program went on (1 such warning, see the "
-                            "log)"));
+    QCOMPARE(
+        bar->currentMessage(),
+        QStringLiteral(
+            "Returned to the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 "
+            "MHz \u00B7 HLT at 4100 is not emulated: the program went on (1 such warning, see the "
+            "log)"));
 
     // Steps: the CR at SSTEP starts counting again; each step shows the sum.
     type(dlg, QStringLiteral("ESC G CR S CR"));
     QCOMPARE(bar->currentMessage().left(24), QStringLiteral("Returned to the monitor "));
     type(dlg, QStringLiteral("4 0 0 0 CR CR"));
-    QCOMPARE(bar->currentMessage(), QStringLiteral("Stepped to 4004 \u00B7 2 instructions \u00B7 16 T-states \u00B7 "
-                                                   "0.000005 s at 3.072 MHz"));
+    QCOMPARE(bar->currentMessage(),
+             QStringLiteral("Stepped to 4004 \u00B7 2 instructions \u00B7 16 T-states \u00B7 "
+                            "0.000005 s at 3.072 MHz"));
 }
 
 // View > Clock Frequency... takes 0.5 to 20 MHz; anything else is refused
