@@ -197,6 +197,8 @@ void SimulatorDialog::showStatus(const QString &message)
     status->showMessage(message);
     status->setAccessibleName(message.isEmpty() ? QStringLiteral("Status") : message);
     status->setAccessibleDescription(QStringLiteral("Status bar: ") + message);
+    // A message wider than the window is cut off; its tooltip shows it whole.
+    status->setToolTip(message);
 }
 
 void SimulatorDialog::initDialog()

@@ -931,6 +931,7 @@ void WindowTest::statusTellsWhatTheKitDid()
             "Returned to the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 "
             "MHz \u00B7 HLT at 4100 is not emulated: the program went on (1 such warning, see the "
             "log)"));
+    QCOMPARE(bar->toolTip(), bar->currentMessage()); // whole, where the bar cuts it off
 
     // Steps: the CR at SSTEP starts counting again; each step shows the sum.
     type(dlg, QStringLiteral("ESC G CR S CR"));
