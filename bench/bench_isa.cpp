@@ -5,7 +5,9 @@
 // fwrite of the same trace lines), and reports the ratio, which holds on a
 // noisy machine where the absolute figures do not.
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
+#include "core/trace.h"
 
 #include <benchmark/benchmark.h>
 

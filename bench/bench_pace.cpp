@@ -5,8 +5,10 @@
 // default tracing into a real log file (whose opening and closing the time
 // includes: tens of milliseconds on a busy disk).
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
 #include "core/timing.h"
+#include "core/trace.h"
 
 #include <benchmark/benchmark.h>
 

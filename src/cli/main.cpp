@@ -4,6 +4,7 @@
 #include "cli/keyscript.h"
 #include "core/disasm.h"
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
 #include "core/timing.h"
 #include "monitor/autosave.h"

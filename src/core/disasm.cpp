@@ -1,6 +1,6 @@
 #include "core/disasm.h"
 
-#include "core/exec.h"
+#include "core/opcodes.h"
 
 #include <cstdio>
 

@@ -1,44 +1,14 @@
-// Instruction dispatch and the two execution drivers.
-//
-// `opcodes` pairs every opcode with its handler and mnemonic text; the
-// machine state holds a working copy of the handler column (`ophandlers`)
-// and a private copy of the texts (`opnames`). `runtask` runs from PC until
-// the program stops, `steptask` executes one instruction. Both serve the
-// monitor entry addresses themselves and write trace lines to the log.
+// The two execution drivers: `runtask` runs from PC until the program stops,
+// `steptask` executes one instruction. Both dispatch through the machine
+// state's `ophandlers`, serve the monitor entry addresses (entries.h)
+// themselves and write trace lines to the log (trace.h).
 #pragma once
 
 #include "core/task85.h"
 
-#include <array>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-
-struct opcoderow {
-    ophandler handler;
-    const char *name;
-};
-
-// Row i describes opcode i.
-extern const std::array<opcoderow, 256> opcodes;
-
-// False for an opcode the kit does not carry out: the rows bound to
-// doUNEMULATED, and SIM, whose handler only warns and moves on.
-bool emulatedop(std::uint8_t op);
-
-// Fixed numbers of the drivers.
-inline constexpr std::uint8_t STOPOPCODE = 0xCF;     // "rst 1": a run ends here
-inline constexpr std::uint16_t CLEARENTRY = 0x04EA;  // clear the display
-inline constexpr std::uint16_t CHARENTRY = 0x2078;   // show the character in A
-inline constexpr std::uint16_t RETURNENTRY = 0x081C; // back to the monitor
-inline constexpr std::uint8_t RETOPCODE = 0xC9;
-
-// Trace switches, fixed at build time; plain globals so tests can vary them.
-// Either one nonzero writes a trace line before every instruction;
-// tracelevel 2 or more also dumps the mnemonic table at start-up.
-extern int tracelevel;
-extern int traceflag;
 
 // Results of the drivers.
 inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
@@ -84,20 +54,6 @@ struct runcontrol {
 // more than PACE_STEP_MS of the kit's time.
 std::uint64_t pacedslice(std::uint32_t khz);
 
-void clearhandlers(task85 &t);
-void loadhandlers(task85 &t);
-
-// Handlers of the driver's own Part of the table.
-void doUNEMULATED(task85 &t);
-
 // Both drivers add what they execute to t.stats and never clear it.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
 int steptask(task85 &t, DisplayServices &ds);
-
-// Writes one trace line of the machine state to logstream; returns its length.
-std::size_t tracetask(const task85 &t);
-
-// Opens the trace log at logpath, truncated (run) or for appending (step),
-// refusing a symbolic link or a file of another user. Returns nullptr (after
-// one line on standard error) when it cannot be opened.
-std::FILE *openlog(bool truncate);

@@ -5,12 +5,9 @@
 // byte; every stack address wraps at 16 bits.
 #pragma once
 
-#include "core/exec.h"
+#include "core/entries.h"
 #include "core/isa_common.h"
 #include "core/tstates.h"
-
-inline constexpr std::uint8_t JMPOPCODE = 0xC3;
-inline constexpr std::uint8_t CALLOPCODE = 0xCD;
 
 // Ends the process: the jump routine was bound to an opcode that is not a jump.
 [[noreturn, gnu::cold]] void badjump(std::uint8_t op, std::int32_t pc, std::uint16_t target);

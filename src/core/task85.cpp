@@ -1,7 +1,8 @@
 #include "core/task85.h"
 
-#include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/safefile.h"
+#include "core/trace.h"
 #include "diag/diag.h"
 
 #include <cerrno>
@@ -9,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 std::string mempath;
@@ -36,24 +35,14 @@ std::string tempdir()
     return s;
 }
 
-// Opens the memory image for reading. The temporary directory is shared by
-// every user, so a symbolic link planted there is not followed and a file
-// that belongs to someone else is not read. Returns -1 when the image is
-// missing or refused; a refusal says why on standard error.
+// Opens the memory image for reading under the safe-file rules. Returns -1
+// when the image is missing or refused; a refusal says why on standard error.
 int openimage()
 {
-    const int fd = ::open(mempath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            std::fprintf(stderr, "Tavro: memory image %s not loaded: %s\n", mempath.c_str(),
-                         errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
-        return -1;
-    }
-    if (const char *refusal = unsafefile(fd)) {
-        std::fprintf(stderr, "Tavro: memory image %s not loaded: %s\n", mempath.c_str(), refusal);
-        ::close(fd);
-        return -1;
-    }
+    const char *why = nullptr;
+    const int fd = opensafe(mempath, O_RDONLY | O_NONBLOCK, 0, &why);
+    if (fd < 0 && why != nullptr)
+        std::fprintf(stderr, "Tavro: memory image %s not loaded: %s\n", mempath.c_str(), why);
     return fd;
 }
 
@@ -77,33 +66,7 @@ void loadimage(task85 &t)
     ::close(fd);
 }
 
-bool writeall(int fd, const std::uint8_t *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
-
-const char *unsafefile(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::strerror(errno);
-    if (!S_ISREG(st.st_mode))
-        return "it is not a regular file";
-    if (st.st_uid != ::geteuid())
-        return "it belongs to another user";
-    return nullptr;
-}
 
 std::uint8_t packflags(const task85 &t)
 {
@@ -152,31 +115,8 @@ task85 *inittask()
 
 bool saveimage(const task85 &t, std::string *why)
 {
-    // Write a new file beside the image and rename it over the old one, so
-    // that a failed or interrupted save never destroys the previous image.
-    std::string tmp = mempath + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
     std::string error;
-    if (fd < 0) {
-        error = std::string("cannot create ") + tmp + ": " + std::strerror(errno);
-    } else {
-        bool ok = writeall(fd, t.memory, MEMSIZE);
-        if (!ok)
-            error = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
-        if (ok && ::fsync(fd) != 0) {
-            ok = false;
-            error = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
-        }
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            error = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
-        }
-        if (ok && ::rename(tmp.c_str(), mempath.c_str()) != 0)
-            error = std::string("cannot replace ") + mempath + ": " + std::strerror(errno);
-        if (!error.empty())
-            ::unlink(tmp.c_str());
-    }
-    if (error.empty())
+    if (replacefile(mempath, t.memory, MEMSIZE, error))
         return true;
     std::fprintf(stderr, "Tavro: memory image not saved: %s\n", error.c_str());
     if (why != nullptr)

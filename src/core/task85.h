@@ -1,6 +1,12 @@
 // The simulated 8085: registers, flags, 64 KiB of memory and the per-opcode
 // handler and mnemonic tables, with its life cycle (create, load the memory
 // image, save it back, release).
+//
+// This folder (src/core) is the simulated processor: the machine state, the
+// opcode table and the instruction families, the execution drivers, the
+// trace log and the kit's files. Plain structs and free functions, no Qt; it
+// uses src/diag only. The monitor and the front ends use it; src/diag must
+// not.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "ui/simulatordialog.h"
 
+#include "core/opcodes.h"
 #include "ui/aboutdialog.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"

@@ -4,7 +4,7 @@
 #include "support/tmpdir.h"
 
 #include "core/disasm.h"
-#include "core/exec.h"
+#include "core/opcodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
+#include "core/entries.h"
 #include "core/exec.h"
+#include "core/opcodes.h"
+#include "core/trace.h"
 #include "diag/diag.h"
 #include "support/tmpdir.h"
 

@@ -1,6 +1,8 @@
 // Jumps, calls, returns and the stack, through the opcode table and drivers.
 #include "isa_fixture.h"
 
+#include "core/entries.h"
+
 #include "diag/diag.h"
 
 #include <cstdio>

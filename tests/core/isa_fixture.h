@@ -12,6 +12,7 @@
 #include "support/tmpdir.h"
 
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
 
 #include <gtest/gtest.h>

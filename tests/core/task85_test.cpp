@@ -1,5 +1,6 @@
-#include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
+#include "core/trace.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>

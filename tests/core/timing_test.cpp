@@ -3,6 +3,7 @@
 // benchmark).
 #include "core/exec.h"
 #include "core/timing.h"
+#include "core/trace.h"
 #include "core/tstates.h"
 #include "support/tmpdir.h"
 

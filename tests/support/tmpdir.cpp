@@ -1,5 +1,7 @@
 #include "support/tmpdir.h"
 
+#include "core/opcodes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,6 @@
 // The kit's window, driven as a user drives it: keys, buttons, menus and
 // boxes. Every test runs in a fresh TMPDIR with a window of its own.
+#include "core/opcodes.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/ledlabel.h"
