@@ -13,8 +13,10 @@ status=0
 
 # case name | sed script applied to the page | text the checker must report
 cases=(
-  "key word left out|s/\*REGS\*/REGS/g|key word REGS of --help"
-  "option left out|s/\*--limit\*/--limit/g|option --limit of --help"
+  "key word left out|/^\*REGS\*\$/d|key word REGS of --help"
+  "key word only in the text|s/^\*REGS\*\$/\\tREGS:/|key word REGS of --help"
+  "option left out|/^\*--limit\* _N_/d|option --limit of --help"
+  "option only in the synopsis|s/^\*--limit\* _N_.*/\\t--limit N:/|option --limit of --help"
   "exit status left out|/^\*5\*\$/d|exit statuses differ"
   "exit status that --help lacks|s/^\*5\*\$/*5*\n\tSomething.\n\n*9*/|exit statuses differ"
   "option that --help lacks|s/^\*--help\*, \*-h\*\$/*--help*, *-h*, *--frobnicate*/|option --frobnicate of"

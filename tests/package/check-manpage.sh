@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps tavro-cli's manual page in step with its --help: every option, key
-# word and exit status that --help lists must be in the page's source, and
-# every long option and exit status the page lists must still be in --help.
+# word and exit status that --help lists must have its entry in the page's
+# OPTIONS, KEY WORDS or EXIT STATUS section, and every long option and exit
+# status the page has an entry for must still be in --help.
 #   check-manpage.sh TAVRO-CLI PAGE.scd
 set -euo pipefail
 cli=$1
@@ -26,6 +27,11 @@ first_column() {
 page_section() {
   awk -v name="$1" '/^# / { on = ($0 == "# " name); next } on' <<<"$scd"
 }
+# The bold words that head the entries of a section (its lines that are not
+# indented), one a line without the asterisks.
+entry_heads() {
+  page_section "$1" | grep -v $'^\t' | grep -oE '\*[^*[:space:]]+\*' | tr -d '*' | sort -u
+}
 
 options=$(grep -oE '(^|[[:space:][])--?[[:alpha:]][[:alnum:]-]*' <<<"$help" | sed -E 's/^[[:space:][]+//' | sort -u)
 keywords=$(first_column '^Keys?( words)?:' | tr ' ,' '\n\n' | sed '/^$/d' | sort -u)
@@ -34,15 +40,17 @@ statuses=$(first_column '^Exit status' | awk '{ print $1 }' | sort -u)
 [ -n "$keywords" ] || complain "no key words found in --help (a \"Keys:\" section)"
 [ -n "$statuses" ] || complain "no exit statuses found in --help (an \"Exit status:\" section)"
 
+page_options=$(entry_heads OPTIONS)
+page_keywords=$(entry_heads "KEY WORDS")
+page_statuses=$(entry_heads "EXIT STATUS" | grep -xE '[0-9]+' || true)
 for opt in $options; do
-  grep -qF -- "*$opt*" <<<"$scd" || complain "option $opt of --help is not in $page (as *$opt*)"
+  grep -qxF -- "$opt" <<<"$page_options" || complain "option $opt of --help has no entry (*$opt*) in OPTIONS of $page"
 done
 for word in $keywords; do
-  grep -qF -- "*$word*" <<<"$scd" || complain "key word $word of --help is not in $page (as *$word*)"
+  grep -qxF -- "$word" <<<"$page_keywords" || complain "key word $word of --help has no entry (*$word*) in KEY WORDS of $page"
 done
 
-page_options=$(page_section OPTIONS | grep -oE '^\*--[[:alnum:]-]+\*|[, ]\*--[[:alnum:]-]+\*' | grep -oE -- '--[[:alnum:]-]+' | sort -u)
-page_statuses=$(page_section "EXIT STATUS" | sed -nE 's/^\*([0-9]+)\*$/\1/p' | sort -u)
+page_options=$(grep -E '^--' <<<"$page_options" || true)
 [ -n "$page_options" ] || complain "no options found in the OPTIONS section of $page"
 for opt in $page_options; do
   grep -qxF -- "$opt" <<<"$options" || complain "option $opt of $page is not in --help"
