@@ -8,7 +8,7 @@ WERROR    := $(if $(CI),ON,OFF)
 
 CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
 
-.PHONY: run test test-sanitize bench package deps build clean format format-check
+.PHONY: run test test-sanitize bench package deps build clean format format-check lint
 
 deps:
 	@scripts/install-deps
@@ -45,6 +45,12 @@ format:
 
 format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy with the checks of .clang-tidy on every source the build
+# compiles (the compile commands of $(BUILD)); any finding fails.
+lint: build
+	@run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.txt 2>&1 \
+	  || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD)

@@ -69,7 +69,8 @@ std::size_t tracetask(const task85 &t)
     std::size_t len = std::strlen(name);
     if (len > sizeof line - FIXEDLEN - 1)
         len = sizeof line - FIXEDLEN - 1;
-    std::memcpy(line + FIXEDLEN, name, len);
+    // The line is written by length and ends in a newline, not a zero.
+    std::memcpy(line + FIXEDLEN, name, len); // NOLINT(bugprone-not-null-terminated-result)
     line[FIXEDLEN + len] = '\n';
     const std::size_t total = FIXEDLEN + len + 1;
     fwrite_unlocked(line, 1, total, logstream);
