@@ -253,70 +253,54 @@ inline void doSTC(const regfile &r)
 // Handlers. ADD, ADC, SUB, SBB, CMP, INR and DCR work through M (load and
 // store) on every operand; ANA, XRA and ORA only load it for their M rows.
 
-template <int s>
-void hADD(task85 &t)
+// One handler for every row of a family on a register or M: binds operand
+// `s` and calls `routine`, with M loaded (and stored back) as `use` says.
+template <void (*routine)(std::uint8_t &, const regfile &), int s, MUse use>
+void hREG(task85 &t)
 {
-    withM<MUse::LoadStore>(t, [&] { doADD(operand<s>(t), regs(t)); });
+    withM<use>(t, [&] { routine(operand<s>(t), regs(t)); });
 }
-template <int s>
-void hADC(task85 &t)
+
+// One handler for every row whose routine takes the register file alone
+// (the immediate forms and the one-byte instructions without an operand).
+template <void (*routine)(const regfile &)>
+void hRF(task85 &t)
 {
-    withM<MUse::LoadStore>(t, [&] { doADC(operand<s>(t), regs(t)); });
-}
-template <int s>
-void hSUB(task85 &t)
-{
-    withM<MUse::LoadStore>(t, [&] { doSUB(operand<s>(t), regs(t)); });
-}
-template <int s>
-void hSBB(task85 &t)
-{
-    withM<MUse::LoadStore>(t, [&] { doSBB(operand<s>(t), regs(t)); });
-}
-template <int s>
-void hCMP(task85 &t)
-{
-    withM<MUse::LoadStore>(t, [&] { doCMP(operand<s>(t), regs(t)); });
+    routine(regs(t));
 }
 
 template <int s>
 inline constexpr MUse logicM = s == rM ? MUse::LoadOnly : MUse::None;
 
 template <int s>
-void hANA(task85 &t)
-{
-    withM<logicM<s>>(t, [&] { doANA(operand<s>(t), regs(t)); });
-}
+inline constexpr ophandler hADD = hREG<doADD, s, MUse::LoadStore>;
 template <int s>
-void hXRA(task85 &t)
-{
-    withM<logicM<s>>(t, [&] { doXRA(operand<s>(t), regs(t)); });
-}
+inline constexpr ophandler hADC = hREG<doADC, s, MUse::LoadStore>;
 template <int s>
-void hORA(task85 &t)
-{
-    withM<logicM<s>>(t, [&] { doORA(operand<s>(t), regs(t)); });
-}
-
+inline constexpr ophandler hSUB = hREG<doSUB, s, MUse::LoadStore>;
+template <int s>
+inline constexpr ophandler hSBB = hREG<doSBB, s, MUse::LoadStore>;
+template <int s>
+inline constexpr ophandler hCMP = hREG<doCMP, s, MUse::LoadStore>;
+template <int s>
+inline constexpr ophandler hANA = hREG<doANA, s, logicM<s>>;
+template <int s>
+inline constexpr ophandler hXRA = hREG<doXRA, s, logicM<s>>;
+template <int s>
+inline constexpr ophandler hORA = hREG<doORA, s, logicM<s>>;
 template <int d>
-void hINR(task85 &t)
-{
-    withM<MUse::LoadStore>(t, [&] { doINR(operand<d>(t), regs(t)); });
-}
+inline constexpr ophandler hINR = hREG<doINR, d, MUse::LoadStore>;
 template <int d>
-void hDCR(task85 &t)
-{
-    withM<MUse::LoadStore>(t, [&] { doDCR(operand<d>(t), regs(t)); });
-}
+inline constexpr ophandler hDCR = hREG<doDCR, d, MUse::LoadStore>;
 
-inline void hADI(task85 &t) { doADI(regs(t)); }
-inline void hACI(task85 &t) { doACI(regs(t)); }
-inline void hSUI(task85 &t) { doSUI(regs(t)); }
-inline void hSBI(task85 &t) { doSBI(regs(t)); }
-inline void hANI(task85 &t) { doANI(regs(t)); }
-inline void hXRI(task85 &t) { doXRI(regs(t)); }
-inline void hORI(task85 &t) { doORI(regs(t)); }
-inline void hCPI(task85 &t) { doCPI(regs(t)); }
+inline constexpr ophandler hADI = hRF<doADI>;
+inline constexpr ophandler hACI = hRF<doACI>;
+inline constexpr ophandler hSUI = hRF<doSUI>;
+inline constexpr ophandler hSBI = hRF<doSBI>;
+inline constexpr ophandler hANI = hRF<doANI>;
+inline constexpr ophandler hXRI = hRF<doXRI>;
+inline constexpr ophandler hORI = hRF<doORI>;
+inline constexpr ophandler hCPI = hRF<doCPI>;
 
 template <int rp>
 void hINX(task85 &t)
