@@ -2,13 +2,17 @@
 BUILD     ?= build
 ASANBUILD ?= build-asan
 BENCHBUILD ?= build-bench
+# The browser build: objects in WEBBUILD, the page in WEBDIR.
+WEBBUILD  ?= build-emscripten
+WEBDIR    ?= build-web
+WEBPORT   ?= 8085
 JOBS      ?= $(shell nproc)
 # Warnings are errors in CI.
 WERROR    := $(if $(CI),ON,OFF)
 
 CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
 
-.PHONY: run test test-sanitize bench package deps build clean format format-check lint
+.PHONY: run test test-sanitize bench package deps build clean format format-check lint web web-serve test-web
 
 deps:
 	@scripts/install-deps
@@ -37,6 +41,22 @@ bench: deps
 	@cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# The kit as a static web page in $(WEBDIR). Debian's emscripten runs its
+# JavaScript tools with the system's node modules.
+web: export NODE_PATH := /usr/share/nodejs
+web: deps
+	@emcmake cmake -S . -B $(WEBBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTAVRO_WEB_DIR=$(abspath $(WEBDIR)) >/dev/null
+	@cmake --build $(WEBBUILD) -j $(JOBS)
+	@echo "The page is in $(WEBDIR)/"
+
+web-serve: web
+	@scripts/serve-web $(WEBDIR) $(WEBPORT)
+
+# The page in headless Chromium, compared with tavro-cli.
+test-web: web build
+	@TAVRO_WEB=$(abspath $(WEBDIR)) TAVRO_CLI=$(abspath $(BUILD))/src/cli/tavro-cli node --test tests/web/
+
 # The C++ sources in the house style (.clang-format); format-check fails on any difference.
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
@@ -53,4 +73,4 @@ lint: build
 	  || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(WEBBUILD) $(WEBDIR)

@@ -1,0 +1,162 @@
+// The kit as a WebAssembly module: the monitor's host for the web page.
+//
+// The page (kit.js) calls the exported tavro_* functions. A key that starts a
+// program returns to the browser every few milliseconds while the program
+// runs (the module is built with Asyncify), so the page repaints and takes
+// ESC; the page awaits such a key before it sends the next one. The memory
+// image and the trace log are the core's own files in the module's
+// in-memory file system; the page copies the image to the browser's storage
+// after each save.
+
+#include "core/exec.h"
+#include "core/task85.h"
+#include "monitor/autosave.h"
+#include "monitor/monitor.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The page's side: the display as bytes (the kit's characters are Latin-1),
+// the CTL box, and one turn of the browser's event loop.
+EM_JS(void, page_show, (const char *text, int length, int ctl), { Module.onDisplay(text, length, ctl); });
+EM_ASYNC_JS(void, page_yield, (), { await Module.yieldToPage(); });
+
+// What the instruction count of a run holds until a run has set it.
+constexpr std::uint64_t NO_RUN = ~std::uint64_t{0};
+
+// How long a running program keeps the page before it hands it a turn.
+constexpr double RUN_TURN_MS = 12.0;
+
+class WebKit : public MonitorHost {
+public:
+    KeypadMonitor monitor{*this};
+    runcontrol control;
+    std::unique_ptr<AutoSaver> autosave;
+    bool ctlBox = false;
+    double turnStart = 0;
+
+    void showDisplay() override
+    {
+        ctlBox = monitor.ctl;
+        page_show(monitor.display.data(), static_cast<int>(monitor.display.size()), ctlBox ? 1 : 0);
+    }
+    bool readCtl() override { return ctlBox; }
+
+    void onSlice()
+    {
+        if (emscripten_get_now() - turnStart < RUN_TURN_MS)
+            return;
+        page_yield();
+        turnStart = emscripten_get_now();
+    }
+};
+
+WebKit *kit = nullptr;
+std::string text; // the last text handed to the page
+
+} // namespace
+
+extern "C" {
+
+// Creates the machine (loading the image the page has put at mempath) and
+// shows the start text.
+EMSCRIPTEN_KEEPALIVE void tavro_start()
+{
+    if (kit != nullptr)
+        return;
+    kit = new WebKit;
+    kit->monitor.task = inittask();
+    loadhandlers(*kit->monitor.task);
+    kit->autosave = std::make_unique<AutoSaver>(*kit->monitor.task);
+    kit->control.onslice = [] { kit->onSlice(); };
+    kit->monitor.control = &kit->control;
+    kit->showDisplay();
+}
+
+// One key of the kit, named by its word: its caption ("0".."F", "S", "G",
+// "M", "P", "CR", "ESC") or "PREV" for the previous-address key. While a
+// program runs only ESC counts: it stops the program. Returns 0 for a word
+// that names no key.
+EMSCRIPTEN_KEEPALIVE int tavro_press(const char *word)
+{
+    const std::string key = word;
+    KeypadMonitor &m = kit->monitor;
+    if (m.running()) {
+        if (key == "ESC")
+            kit->control.stop = true;
+        return 1;
+    }
+    kit->control.stop = false;
+    kit->control.executed = NO_RUN;
+    kit->turnStart = emscripten_get_now();
+    if (key.size() == 1 && ((key[0] >= '0' && key[0] <= '9') || (key[0] >= 'A' && key[0] <= 'F')))
+        m.hexKey(key[0]);
+    else if (key == "S")
+        m.sKey();
+    else if (key == "G")
+        m.gKey();
+    else if (key == "M")
+        m.mKey();
+    else if (key == "P")
+        m.pKey();
+    else if (key == "CR")
+        m.crKey();
+    else if (key == "ESC")
+        m.escKey();
+    else if (key == "PREV")
+        m.previousKey();
+    else
+        return 0;
+    kit->autosave->afterKey(m);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int tavro_running() { return kit->monitor.running() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void tavro_stop() { kit->control.stop = true; }
+
+EMSCRIPTEN_KEEPALIVE int tavro_ctl() { return kit->ctlBox ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void tavro_set_ctl(int on) { kit->ctlBox = on != 0; }
+
+// Whether the last key ran a program, and how many instructions it executed.
+EMSCRIPTEN_KEEPALIVE int tavro_ran() { return kit->control.executed != NO_RUN ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double tavro_executed() { return static_cast<double>(kit->control.executed); }
+
+EMSCRIPTEN_KEEPALIVE const char *tavro_registers()
+{
+    text = registersText(*kit->monitor.task);
+    return text.c_str();
+}
+
+// The 64 KiB of simulated memory, for the page to read (saving a range).
+EMSCRIPTEN_KEEPALIVE std::uint8_t *tavro_memory() { return kit->monitor.task->memory; }
+
+// About once a second: the autosave rule for a pause in byte entry. Returns
+// the number of saves so far, so the page knows when to copy the image.
+EMSCRIPTEN_KEEPALIVE int tavro_tick()
+{
+    kit->autosave->tick(kit->monitor);
+    return kit->autosave->saves();
+}
+EMSCRIPTEN_KEEPALIVE int tavro_saves() { return kit->autosave->saves(); }
+
+// Writes the image now (the page is being hidden or handed to another tab).
+// Returns 0 with the reason in tavro_error() when it could not.
+EMSCRIPTEN_KEEPALIVE int tavro_save()
+{
+    if (kit->monitor.running())
+        return 0;
+    text.clear();
+    return saveimage(*kit->monitor.task, &text) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char *tavro_error() { return text.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const char *tavro_mempath() { return mempath.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char *tavro_logpath() { return logpath.c_str(); }
+
+} // extern "C"

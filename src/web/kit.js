@@ -1,0 +1,453 @@
+// The kit's web page: the LED display, the keypad, the keyboard, the
+// registers box, the status line, programs and the log, around the kit
+// compiled to WebAssembly (tavro.js, made by `make web`).
+//
+// The memory image lives in the browser's IndexedDB and is copied there each
+// time the kit saves it (the same rule as the desktop's autosave) and when the
+// page is hidden. Only one tab at a time holds the kit of a page (a Web Lock);
+// another tab waits and can ask for it, and the first hands it over.
+'use strict';
+
+(function () {
+  // The keypad in the window's order (which is the tab order): caption,
+  // column, row, and what the key does for a screen reader where its caption
+  // does not say it.
+  const KEYS = [
+    ['CR', 7, 2, 'Carriage return (Enter); with CTL down, the previous address'],
+    ['0', 0, 0], ['2', 1, 0], ['4', 2, 0], ['7', 3, 0], ['A', 4, 0], ['D', 5, 0], ['M', 6, 0],
+    ['ESC', 7, 0, 'Escape (Esc): back to COMAND=, or stop a running program'],
+    ['1', 0, 1], ['3', 1, 1], ['5', 2, 1], ['8', 3, 1], ['B', 4, 1], ['E', 5, 1], ['S', 6, 1],
+    ['G', 7, 1],
+    ['SHF', 0, 2, 'Shift key'],
+    ['CTL', 1, 2, 'Control key: the next CR steps back one address'],
+    ['6', 2, 2], ['9', 3, 2], ['C', 4, 2], ['F', 5, 2], ['P', 6, 2],
+  ];
+  const TOGGLES = new Set(['SHF', 'CTL']);
+
+  // Where this page keeps its image and whose lock it takes: one kit per page
+  // folder, so two kits on one site keep apart.
+  const SCOPE = location.pathname.replace(/[^/]*$/, '');
+  const LOCK = 'tavro-kit:' + SCOPE;
+  const DB_NAME = 'tavro';
+  const STORE = 'images';
+  const MEMSIZE = 0x10000;
+  // The kit's own files, in the module's in-memory file system.
+  const KIT_DIR = '/kit';
+
+  const $ = (id) => document.getElementById(id);
+  const displayEl = $('display');
+  const statusEl = $('status');
+  const registersEl = $('registers');
+  const keysEl = $('keys');
+  const buttons = new Map();
+
+  let kit = null;          // the module while this tab holds the kit
+  let releaseLock = null;  // ends this tab's hold on the kit
+  let running = false;     // a program started by a key is running
+  let runEnded = null;     // resolves when that program has stopped
+  let keyQueue = Promise.resolve();
+  let savesCopied = 0;     // the kit's saves already copied to storage
+  let db = null;
+  let storageProblem = '';
+
+  // ---------------------------------------------------------------------
+  // What the page shows.
+
+  function setStatus(text) {
+    statusEl.textContent = text;
+  }
+
+  function latin1(ptr, length) {
+    const bytes = kit.HEAPU8.subarray(ptr, ptr + length);
+    return String.fromCharCode.apply(null, bytes);
+  }
+
+  function showDisplay(text, ctl) {
+    if (displayEl.textContent !== text)
+      displayEl.textContent = text;
+    buttons.get('CTL').setAttribute('aria-pressed', ctl ? 'true' : 'false');
+  }
+
+  function showRegisters() {
+    if (kit)
+      registersEl.textContent = kit.UTF8ToString(kit._tavro_registers());
+  }
+
+  function formatMs(ms) {
+    return ms < 1 ? ms.toFixed(3) + ' ms' : ms < 1000 ? ms.toFixed(1) + ' ms' : (ms / 1000).toFixed(2) + ' s';
+  }
+
+  // ---------------------------------------------------------------------
+  // The keypad and the keyboard.
+
+  function buildKeypad() {
+    for (const [caption, col, row, description] of KEYS) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = caption;
+      b.id = 'key-' + caption;
+      b.style.gridColumn = String(col + 1);
+      b.style.gridRow = String(row + 1);
+      if (description)
+        b.title = description;
+      if (TOGGLES.has(caption)) {
+        b.setAttribute('aria-pressed', 'false');
+        b.addEventListener('click', () => toggle(caption));
+      } else {
+        b.addEventListener('click', () => press(caption));
+      }
+      keysEl.appendChild(b);
+      buttons.set(caption, b);
+    }
+  }
+
+  function toggle(caption) {
+    const b = buttons.get(caption);
+    const on = b.getAttribute('aria-pressed') !== 'true';
+    b.setAttribute('aria-pressed', on ? 'true' : 'false');
+    if (caption === 'CTL' && kit)
+      kit._tavro_set_ctl(on ? 1 : 0);
+  }
+
+  // The kit key of a key press, or null. Only the exact combinations count:
+  // plain digits and letters of the kit, Enter (CR), Esc, and Ctrl+Enter (the
+  // previous address). Digits of the numeric keypad and letters with any
+  // modifier are not kit keys, and typing in a field of the page is not.
+  function kitKey(e) {
+    if (e.isComposing || (e.target instanceof Element && e.target.closest('input, select, textarea')))
+      return null;
+    const others = e.altKey || e.metaKey || e.shiftKey;
+    if (e.key === 'Enter')
+      return others ? null : e.ctrlKey ? 'PREV' : 'CR';
+    if (others || e.ctrlKey)
+      return null;
+    if (e.key === 'Escape')
+      return 'ESC';
+    if (e.code.startsWith('Numpad') || e.key.length !== 1)
+      return null;
+    const k = e.key.toUpperCase();
+    return /^[0-9A-FGMPS]$/.test(k) ? k : null;
+  }
+
+  document.addEventListener('keydown', (e) => {
+    const key = kitKey(e);
+    if (key === null)
+      return;
+    e.preventDefault();
+    press(key);
+  });
+
+  // One kit key. While a program runs only ESC counts (it stops the
+  // program); keys pressed meanwhile are dropped, as on the desktop.
+  function press(word) {
+    if (!kit)
+      return;
+    if (running) {
+      if (word === 'ESC')
+        kit._tavro_stop();
+      return;
+    }
+    keyQueue = keyQueue.then(() => pressNow(word));
+  }
+
+  async function pressNow(word) {
+    if (!kit || running)
+      return;
+    const start = performance.now();
+    const done = kit.ccall('tavro_press', 'number', ['string'], [word], {async: true});
+    if (kit._tavro_running()) {
+      running = true;
+      document.body.classList.add('running');
+      setStatus('Running… ESC stops the program.');
+      let ended;
+      runEnded = new Promise((resolve) => { ended = resolve; });
+      await done;
+      running = false;
+      document.body.classList.remove('running');
+      ended();
+    } else {
+      await done;
+    }
+    if (kit && kit._tavro_ran())
+      reportRun(performance.now() - start);
+    showRegisters();
+    copyImageIfSaved();
+  }
+
+  function reportRun(ms) {
+    const n = kit._tavro_executed();
+    setStatus('Last run: ' + n.toLocaleString('en-US') + (n === 1 ? ' instruction' : ' instructions') +
+              ' in ' + formatMs(ms) + '.');
+  }
+
+  // A running program hands the page a turn through a message to itself,
+  // which the browser does not slow down in a background tab as it does
+  // timers.
+  const turns = new MessageChannel();
+  let wake = null;
+  turns.port1.onmessage = () => {
+    const w = wake;
+    wake = null;
+    if (w)
+      w();
+  };
+  function yieldToPage() {
+    showRegisters();
+    return new Promise((resolve) => {
+      wake = resolve;
+      turns.port2.postMessage(0);
+    });
+  }
+
+  // ---------------------------------------------------------------------
+  // The memory image in IndexedDB.
+
+  function openStorage() {
+    return new Promise((resolve, reject) => {
+      if (!('indexedDB' in window)) {
+        reject(new Error('this browser has no IndexedDB'));
+        return;
+      }
+      const req = indexedDB.open(DB_NAME, 1);
+      req.onupgradeneeded = () => req.result.createObjectStore(STORE);
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+      req.onblocked = () => reject(new Error('the storage is blocked by another tab'));
+    });
+  }
+
+  function storeRequest(mode, work) {
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction(STORE, mode);
+      const req = work(tx.objectStore(STORE));
+      tx.oncomplete = () => resolve(req.result);
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error || new Error('the browser aborted the write'));
+    });
+  }
+
+  async function readImage() {
+    if (!db)
+      return null;
+    const value = await storeRequest('readonly', (s) => s.get(SCOPE));
+    return value instanceof Uint8Array ? value : value ? new Uint8Array(value) : null;
+  }
+
+  async function writeImage(bytes) {
+    if (!db)
+      return;
+    try {
+      await storeRequest('readwrite', (s) => s.put(bytes, SCOPE));
+      if (storageProblem) {
+        storageProblem = '';
+        setStatus('Memory is kept in this browser again.');
+      }
+    } catch (err) {
+      storageProblem = 'Memory could not be kept in this browser: ' + err.message +
+                       '. What was typed since the last save is lost when the page closes.';
+      setStatus(storageProblem);
+    }
+  }
+
+  // The kit has written its image file: copy it to storage.
+  function copyImageIfSaved() {
+    if (!kit || running)
+      return;
+    const saves = kit._tavro_saves();
+    if (saves === savesCopied)
+      return;
+    savesCopied = saves;
+    writeImage(kit.FS.readFile(KIT_DIR + '/Tavro.mem'));
+  }
+
+  // Saves the image now and copies it to storage (the page goes away or the
+  // kit moves to another tab).
+  async function saveNow() {
+    if (!kit || running)
+      return;
+    if (!kit._tavro_save()) {
+      setStatus('The memory image could not be saved: ' + kit.UTF8ToString(kit._tavro_error()));
+      return;
+    }
+    await writeImage(kit.FS.readFile(KIT_DIR + '/Tavro.mem'));
+  }
+
+  // ---------------------------------------------------------------------
+  // Starting the kit, and one kit per page across tabs.
+
+  async function startKit() {
+    let image = null;
+    try {
+      image = await readImage();
+    } catch (err) {
+      storageProblem = 'The saved memory could not be read: ' + err.message + '.';
+    }
+    const module = await createTavro({
+      preRun: [(m) => {
+        m.ENV.TMPDIR = KIT_DIR;
+        m.FS.mkdir(KIT_DIR);
+        if (image)
+          m.FS.writeFile(KIT_DIR + '/Tavro.mem', image);
+      }],
+      onDisplay: (ptr, length, ctl) => showDisplay(latin1(ptr, length), ctl),
+      yieldToPage,
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+      onAbort: (what) => {
+        kit = null;
+        setStatus('The kit stopped with an internal error (' + what + '). Reload the page to start again.');
+      },
+    });
+    kit = module;
+    savesCopied = 0;
+    kit._tavro_start();
+    kit._tavro_set_ctl(buttons.get('CTL').getAttribute('aria-pressed') === 'true' ? 1 : 0);
+    showRegisters();
+    setKitEnabled(true);
+    setStatus(storageProblem || (image ? 'Memory as it was left.' : 'Memory is empty.') + ' Ready.');
+  }
+
+  // The keypad and the file tools work only while this tab holds the kit.
+  function setKitEnabled(on) {
+    for (const id of ['keyboard', 'files'])
+      $(id).inert = !on;
+  }
+
+  function stopKit() {
+    kit = null;
+    setKitEnabled(false);
+  }
+
+  function showNotice(text, buttonText, action) {
+    $('notice-text').textContent = text;
+    const b = $('notice-button');
+    b.textContent = buttonText;
+    b.onclick = action;
+    $('notice').hidden = false;
+  }
+
+  function hideNotice() {
+    $('notice').hidden = true;
+  }
+
+  // Resolves with the function that releases the lock, or with null when
+  // `wait` is false and another tab holds it.
+  function takeLock(wait) {
+    return new Promise((resolve) => {
+      navigator.locks.request(LOCK, wait ? {} : {ifAvailable: true}, (lock) => {
+        if (!lock) {
+          resolve(null);
+          return undefined;
+        }
+        return new Promise((release) => resolve(release));
+      });
+    });
+  }
+
+  const tabs = 'BroadcastChannel' in window ? new BroadcastChannel(LOCK) : null;
+
+  // Asks the tab that holds the kit to hand it over, and takes it.
+  async function askForKit() {
+    hideNotice();
+    setStatus('Asking the other tab for the kit…');
+    const lock = takeLock(true);
+    tabs.postMessage('hand-over');
+    releaseLock = await lock;
+    await startKit();
+    setStatus('The kit moved here from the other tab. ' + statusEl.textContent);
+  }
+
+  function waitForKit() {
+    stopKit();
+    showNotice('The kit of this page is open in another tab. Two tabs would overwrite each other\'s memory, ' +
+               'so this tab leaves it alone.', 'Use the kit here', askForKit);
+    setStatus('The kit is in use in another tab.');
+  }
+
+  async function handOver() {
+    if (!kit || !releaseLock)
+      return;
+    if (running) {
+      kit._tavro_stop();
+      await runEnded;
+      await keyQueue;
+    }
+    await saveNow();
+    stopKit();
+    const release = releaseLock;
+    releaseLock = null;
+    release();
+    showNotice('The kit moved to another tab, with the memory as it was here.', 'Take the kit back', askForKit);
+    setStatus('The kit is in use in another tab.');
+  }
+
+  if (tabs)
+    tabs.onmessage = (e) => {
+      if (e.data === 'hand-over')
+        handOver();
+    };
+
+  // ---------------------------------------------------------------------
+  // The log.
+
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  $('download-log').addEventListener('click', () => {
+    if (!kit)
+      return;
+    const path = KIT_DIR + '/TavroLog.txt';
+    if (!kit.FS.analyzePath(path).exists) {
+      setStatus('There is no log yet: a run or a single step writes it.');
+      return;
+    }
+    download(kit.FS.readFile(path), 'TavroLog.txt', 'text/plain');
+  });
+
+  // ---------------------------------------------------------------------
+
+  buildKeypad();
+  setKitEnabled(false);
+
+  setInterval(() => {
+    if (kit && !running) {
+      kit._tavro_tick();
+      copyImageIfSaved();
+    }
+  }, 1000);
+
+  // Leaving or hiding the page saves the image, as closing the window does.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden')
+      saveNow();
+  });
+  window.addEventListener('pagehide', () => saveNow());
+
+  (async function main() {
+    try {
+      db = await openStorage();
+    } catch (err) {
+      storageProblem = 'Memory cannot be kept in this browser (' + err.message +
+                       '): it is lost when the page closes.';
+    }
+    if (!('locks' in navigator) || !tabs) {
+      await startKit();
+      setStatus('This browser cannot tell whether the kit is open in another tab: two tabs would overwrite ' +
+                'each other\'s memory. ' + statusEl.textContent);
+      return;
+    }
+    releaseLock = await takeLock(false);
+    if (releaseLock)
+      await startKit();
+    else
+      waitForKit();
+  })().catch((err) => setStatus('The kit could not start: ' + err.message));
+})();
