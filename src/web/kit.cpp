@@ -10,6 +10,7 @@
 
 #include "core/exec.h"
 #include "core/task85.h"
+#include "diag/diag.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
 
@@ -155,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE int tavro_save()
 }
 
 EMSCRIPTEN_KEEPALIVE const char *tavro_error() { return text.c_str(); }
+
+// The size at which a run's log stops taking trace lines.
+EMSCRIPTEN_KEEPALIVE double tavro_logcap() { return static_cast<double>(logcap); }
 
 EMSCRIPTEN_KEEPALIVE const char *tavro_mempath() { return mempath.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char *tavro_logpath() { return logpath.c_str(); }

@@ -31,7 +31,8 @@
   const DB_NAME = 'tavro';
   const STORE = 'images';
   const MEMSIZE = 0x10000;
-  // The kit's own files, in the module's in-memory file system.
+  // The kit's temporary directory in the module's in-memory file system:
+  // the core keeps its image (Tavro.mem) and its log there.
   const KIT_DIR = '/kit';
 
   const $ = (id) => document.getElementById(id);
@@ -180,9 +181,9 @@
               ' in ' + formatMs(ms) + '.');
   }
 
-  // A running program hands the page a turn through a message to itself,
-  // which the browser does not slow down in a background tab as it does
-  // timers.
+  // A running program hands the page a turn: after the next frame is painted
+  // when the page is visible, at once (through a message to itself, which the
+  // browser does not slow down as it does timers) when it is hidden.
   const turns = new MessageChannel();
   let wake = null;
   turns.port1.onmessage = () => {
@@ -195,7 +196,10 @@
     showRegisters();
     return new Promise((resolve) => {
       wake = resolve;
-      turns.port2.postMessage(0);
+      if (document.hidden)
+        turns.port2.postMessage(0);
+      else
+        requestAnimationFrame(() => turns.port2.postMessage(0));
     });
   }
 
@@ -257,7 +261,7 @@
     if (saves === savesCopied)
       return;
     savesCopied = saves;
-    writeImage(kit.FS.readFile(KIT_DIR + '/Tavro.mem'));
+    writeImage(kit.FS.readFile(kit.UTF8ToString(kit._tavro_mempath())));
   }
 
   // Saves the image now and copies it to storage (the page goes away or the
@@ -269,7 +273,7 @@
       setStatus('The memory image could not be saved: ' + kit.UTF8ToString(kit._tavro_error()));
       return;
     }
-    await writeImage(kit.FS.readFile(KIT_DIR + '/Tavro.mem'));
+    await writeImage(kit.FS.readFile(kit.UTF8ToString(kit._tavro_mempath())));
   }
 
   // ---------------------------------------------------------------------
@@ -300,6 +304,8 @@
     });
     kit = module;
     savesCopied = 0;
+    // Room for a full log and the lines that may follow the cap.
+    kit.largestFile = kit._tavro_logcap() + 0x10000;
     kit._tavro_start();
     kit._tavro_set_ctl(buttons.get('CTL').getAttribute('aria-pressed') === 'true' ? 1 : 0);
     showRegisters();
@@ -404,12 +410,21 @@
   $('download-log').addEventListener('click', () => {
     if (!kit)
       return;
-    const path = KIT_DIR + '/TavroLog.txt';
+    const path = kit.UTF8ToString(kit._tavro_logpath());
     if (!kit.FS.analyzePath(path).exists) {
       setStatus('There is no log yet: a run or a single step writes it.');
       return;
     }
     download(kit.FS.readFile(path), 'TavroLog.txt', 'text/plain');
+  });
+
+  // The whole memory as the desktop's image file: 65,536 bytes, byte i at
+  // address i.
+  $('download-image').addEventListener('click', () => {
+    if (!kit)
+      return;
+    const at = kit._tavro_memory();
+    download(kit.HEAPU8.slice(at, at + MEMSIZE), 'Tavro.mem', 'application/octet-stream');
   });
 
   // ---------------------------------------------------------------------

@@ -21,11 +21,12 @@ const TYPES = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.hex': 'text/plain', '.json': 'application/json',
 };
 
-// A static server of `dir` on 127.0.0.1 and a free port.
+// A static server of `dir` on 127.0.0.1 and a free port. The page is also
+// served under /kits/NAME/, where each NAME is a kit with memory of its own.
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
-    let file = path.join(dir, decodeURIComponent(url.pathname));
+    let file = path.join(dir, decodeURIComponent(url.pathname).replace(/^\/kits\/[^/]+\//, '/'));
     if (!file.startsWith(dir)) {
       res.writeHead(403).end();
       return;
@@ -67,7 +68,8 @@ class Browser {
         this.dispatch(message);
       }
     });
-    this.exited = new Promise((resolve) => this.proc.on('exit', resolve));
+    // 'close' comes once every process of the browser has let go of its pipes.
+    this.exited = new Promise((resolve) => this.proc.on('close', resolve));
   }
 
   dispatch(message) {
@@ -127,7 +129,7 @@ class Browser {
     await page.send('Emulation.setDeviceMetricsOverride',
                     {width, height, deviceScaleFactor: scale, mobile});
     await this.send('Browser.setDownloadBehavior',
-                    {behavior: 'allow', downloadPath: this.downloads, eventsEnabled: true});
+                    {behavior: 'allowAndName', downloadPath: this.downloads, eventsEnabled: true});
     if (url)
       await page.goto(url);
     return page;
@@ -142,7 +144,7 @@ class Browser {
     if (this.proc.exitCode === null)
       this.proc.kill('SIGKILL');
     await this.exited;
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10});
     fs.rmSync(this.downloads, {recursive: true, force: true});
   }
 }
@@ -231,6 +233,21 @@ class Page {
       .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
     for (const type of ['mousePressed', 'mouseReleased'])
       await this.send('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
+  }
+
+  // Clicks `selector` and waits for the download it starts: its suggested
+  // file name and its bytes.
+  async download(selector) {
+    const begins = this.browser.waitEvent('Browser.downloadWillBegin');
+    await this.click(selector);
+    const {guid, suggestedFilename} = await begins;
+    await this.browser.waitEvent('Browser.downloadProgress', undefined,
+                                 (p) => p.guid === guid && p.state === 'completed');
+    return {name: suggestedFilename, bytes: fs.readFileSync(path.join(this.browser.downloads, guid))};
+  }
+
+  async close() {
+    await this.browser.send('Target.closeTarget', {targetId: this.targetId});
   }
 
   async screenshot(file) {
