@@ -148,7 +148,17 @@
         kit._tavro_stop();
       return;
     }
-    keyQueue = keyQueue.then(() => pressNow(word));
+    keyQueue = keyQueue.then(() => pressNow(word)).catch(failed);
+  }
+
+  // The module ended (a fatal error of the simulator): the kit is gone until
+  // the page is reloaded; memory stays as last saved.
+  function failed(err) {
+    running = false;
+    document.body.classList.remove('running');
+    stopKit();
+    const why = err && err.name === 'ExitStatus' ? 'exit status ' + err.status : String(err && err.message || err);
+    setStatus('The kit stopped (' + why + '). Reload the page to start it again.');
   }
 
   async function pressNow(word) {
@@ -297,10 +307,7 @@
       yieldToPage,
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
-      onAbort: (what) => {
-        kit = null;
-        setStatus('The kit stopped with an internal error (' + what + '). Reload the page to start again.');
-      },
+      onAbort: (what) => failed(new Error(String(what))),
     });
     kit = module;
     savesCopied = 0;
