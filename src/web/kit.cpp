@@ -12,12 +12,14 @@
 #include "core/task85.h"
 #include "diag/diag.h"
 #include "monitor/autosave.h"
+#include "monitor/key.h"
 #include "monitor/monitor.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,8 +45,9 @@ public:
 
     void showDisplay() override
     {
-        ctlBox = monitor.ctl;
-        page_show(monitor.display.data(), static_cast<int>(monitor.display.size()), ctlBox ? 1 : 0);
+        ctlBox = monitor.ctlSet();
+        const std::string &text = monitor.displayText();
+        page_show(text.data(), static_cast<int>(text.size()), ctlBox ? 1 : 0);
     }
     bool readCtl() override { return ctlBox; }
 
@@ -79,40 +82,24 @@ EMSCRIPTEN_KEEPALIVE void tavro_start()
     kit->showDisplay();
 }
 
-// One key of the kit, named by its word: its caption ("0".."F", "S", "G",
-// "M", "P", "CR", "ESC") or "PREV" for the previous-address key. While a
-// program runs only ESC counts: it stops the program. Returns 0 for a word
-// that names no key.
+// One key of the kit, named by its word (see keyWord: "0".."F", "S", "G",
+// "M", "P", "CR", "ESC", "PREV"). While a program runs only ESC counts: it
+// stops the program. Returns 0 for a word that names no key.
 EMSCRIPTEN_KEEPALIVE int tavro_press(const char *word)
 {
-    const std::string key = word;
+    const std::optional<Key> key = keyFromWord(word);
+    if (!key)
+        return 0;
     KeypadMonitor &m = kit->monitor;
     if (m.running()) {
-        if (key == "ESC")
+        if (*key == Key::Esc)
             kit->control.stop = true;
         return 1;
     }
     kit->control.stop = false;
     kit->control.executed = NO_RUN;
     kit->turnStart = emscripten_get_now();
-    if (key.size() == 1 && ((key[0] >= '0' && key[0] <= '9') || (key[0] >= 'A' && key[0] <= 'F')))
-        m.hexKey(key[0]);
-    else if (key == "S")
-        m.sKey();
-    else if (key == "G")
-        m.gKey();
-    else if (key == "M")
-        m.mKey();
-    else if (key == "P")
-        m.pKey();
-    else if (key == "CR")
-        m.crKey();
-    else if (key == "ESC")
-        m.escKey();
-    else if (key == "PREV")
-        m.previousKey();
-    else
-        return 0;
+    m.press(*key);
     kit->autosave->afterKey(m);
     return 1;
 }
