@@ -69,6 +69,13 @@ class Browser {
       }
     });
     // 'close' comes once every process of the browser has let go of its pipes.
+    // Downloads finished so far (their events may come in one read with the
+    // one that starts them).
+    this.finished = new Set();
+    this.listeners.add((m) => {
+      if (m.method === 'Browser.downloadProgress' && m.params.state === 'completed')
+        this.finished.add(m.params.guid);
+    });
     this.exited = new Promise((resolve) => this.proc.on('close', resolve));
   }
 
@@ -111,6 +118,15 @@ class Browser {
       };
       this.listeners.add(listener);
     });
+  }
+
+  async downloaded(guid, ms = 10000) {
+    const until = Date.now() + ms;
+    while (!this.finished.has(guid)) {
+      if (Date.now() > until)
+        throw new Error(`download ${guid} not finished within ${ms} ms`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
   }
 
   async newPage(url, {width = 1000, height = 800, mobile = false, scale = 1} = {}) {
@@ -241,8 +257,7 @@ class Page {
     const begins = this.browser.waitEvent('Browser.downloadWillBegin');
     await this.click(selector);
     const {guid, suggestedFilename} = await begins;
-    await this.browser.waitEvent('Browser.downloadProgress', undefined,
-                                 (p) => p.guid === guid && p.state === 'completed');
+    await this.browser.downloaded(guid);
     return {name: suggestedFilename, bytes: fs.readFileSync(path.join(this.browser.downloads, guid))};
   }
 
