@@ -9,6 +9,7 @@
 // after each save.
 
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
 #include "diag/diag.h"
 #include "monitor/autosave.h"
