@@ -2,6 +2,7 @@
 // line or on standard input and prints every text the display shows.
 
 #include "cli/keyscript.h"
+#include "cli/progopts.h"
 #include "core/disasm.h"
 #include "core/exec.h"
 #include "core/opcodes.h"
@@ -104,6 +105,13 @@ int badinput(const std::string &message)
     return EXIT_BADINPUT;
 }
 
+// A program file that cannot be loaded: nothing runs, the image untouched.
+int loaderror(const std::string &message)
+{
+    std::fprintf(stderr, "tavro-cli: %s\n", message.c_str());
+    return EXIT_BADINPUT;
+}
+
 // A whole number from 1 up, or 0 when `text` is not one.
 std::uint64_t count(const char *text)
 {
@@ -127,9 +135,12 @@ long address(const char *text)
 }
 
 // Prints the listing of START through END from the image without writing it.
-int printlisting(long start, long end)
+int printlisting(long start, long end, const std::vector<LoadRequest> &loads)
 {
     task85 *t = inittask();
+    // Loaded files are listed as they would be run, without being saved.
+    for (const LoadRequest &load : loads)
+        applyprogram(load.image, *t);
     for (const std::string &line :
          listing(t->memory, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end)))
         std::printf("%s\n", line.c_str());
@@ -166,6 +177,8 @@ int main(int argc, char **argv)
     std::uint64_t limit = 0;
     std::uint32_t clockkhz = CLOCK_KHZ_DEFAULT;
     bool kitSpeed = false;
+    std::vector<LoadRequest> loads;
+    std::vector<SaveRequest> saves;
     std::vector<KeyWord> keys;
     bool keysGiven = false;
     long listStart = -1, listEnd = -1;
@@ -234,6 +247,31 @@ int main(int argc, char **argv)
             i += 2;
             continue;
         }
+        if (arg == "--load" || arg.rfind("--load=", 0) == 0) {
+            std::string value;
+            if (arg == "--load") {
+                if (i + 1 >= argc)
+                    return badinput("option \"--load\" (" + where + ") needs a file, as in --load prog.hex");
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::strlen("--load="));
+            }
+            loads.emplace_back();
+            if (!prepareload(value, loads.back(), error))
+                return loaderror(error);
+            continue;
+        }
+        if (arg == "--save") {
+            if (i + 3 >= argc)
+                return badinput("option \"--save\" (" + where +
+                                ") needs a file, a start and an end, as in "
+                                "--save prog.hex 4000 40FF");
+            saves.emplace_back();
+            if (!preparesave(argv[i + 1], argv[i + 2], argv[i + 3], saves.back(), error))
+                return badinput(error + " (" + where + ")");
+            i += 3;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             return badinput("unknown option \"" + arg + "\" (" + where + ")");
         keysGiven = true;
@@ -243,7 +281,9 @@ int main(int argc, char **argv)
     if (listStart >= 0) {
         if (keysGiven)
             return badinput("option \"--list\" presses no keys; give the keys in another call");
-        return printlisting(listStart, listEnd);
+        if (!saves.empty())
+            return badinput("option \"--list\" changes no memory to save; give --save in another call");
+        return printlisting(listStart, listEnd, loads);
     }
     if (!keysGiven) {
         std::string text;
@@ -256,6 +296,8 @@ int main(int argc, char **argv)
     task85 *t = inittask();
     loadhandlers(*t);
     AutoSaver autosaver(*t);
+    for (const LoadRequest &load : loads)
+        applyprogram(load.image, *t);
     runcontrol control;
     control.limit = limit;
     if (kitSpeed)
@@ -267,6 +309,8 @@ int main(int argc, char **argv)
     monitor.task = t;
     monitor.control = &control;
     console.print(monitor.displayText());
+    if (!loads.empty())
+        autosaver.commandDone(monitor);
 
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
     runstop = &control.stop;
@@ -285,7 +329,16 @@ int main(int argc, char **argv)
     const int outputError = errno;
     interrupted = interrupted || quitting;
 
-    if (!freetask(t))
+    // The ranges are written after the last key, before the image; a range
+    // that cannot be written does not keep the image from being saved.
+    bool rangesSaved = true;
+    for (const SaveRequest &save : saves) {
+        if (!saverange(save, t->memory, error)) {
+            std::fprintf(stderr, "tavro-cli: %s\n", error.c_str());
+            rangesSaved = false;
+        }
+    }
+    if (!freetask(t) || !rangesSaved)
         return EXIT_NOTSAVED; // freetask has said why on standard error
     if (!written) {
         std::fprintf(stderr, "tavro-cli: the display texts could not all be written to standard output: %s\n",

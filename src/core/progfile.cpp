@@ -273,8 +273,8 @@ int createbeside(const std::string &path, std::string &tmp)
 {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto stamp = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto stamp =
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%d-%u-%llx.tmp", static_cast<int>(::getpid()), serial++,
                       stamp & 0xFFFFFFull);
@@ -342,8 +342,8 @@ bool parsebinary(std::string_view data, std::uint16_t address, std::string_view 
     if (data.empty())
         return fail(error, std::string(name) + " is empty");
     if (address + data.size() > ADDRESS_SPACE)
-        return fail(error, std::string(name) + " does not fit in memory: " + bytecount(data.size()) + " from " +
-                               hex4(address) + " run past FFFF");
+        return fail(error, std::string(name) + " does not fit in memory: " + bytecount(data.size()) +
+                               " from " + hex4(address) + " run past FFFF");
     Collector collect(out);
     for (std::size_t i = 0; i < data.size(); ++i) {
         std::uint8_t earlier = 0;
@@ -459,15 +459,16 @@ std::string ihextext(const std::uint8_t *memory, std::uint16_t start, std::uint1
     return out;
 }
 
-bool saveprogram(const std::string &path, std::string_view name, ProgFormat format, const std::uint8_t *memory,
-                 std::int32_t start, std::int32_t end, std::string &error)
+bool saveprogram(const std::string &path, std::string_view name, ProgFormat format,
+                 const std::uint8_t *memory, std::int32_t start, std::int32_t end, std::string &error)
 {
     const std::string prefix = "cannot save " + std::string(name) + ": ";
     if (start < 0 || end < 0 || start >= static_cast<std::int32_t>(ADDRESS_SPACE) ||
         end >= static_cast<std::int32_t>(ADDRESS_SPACE))
         return fail(error, prefix + "the range must lie within 0000" + DASH + "FFFF");
     if (start > end)
-        return fail(error, prefix + "the range " + range(static_cast<unsigned>(start), static_cast<unsigned>(end)) +
+        return fail(error, prefix + "the range " +
+                               range(static_cast<unsigned>(start), static_cast<unsigned>(end)) +
                                " ends before it starts");
 
     // An existing file keeps its permissions; a directory is not replaced.
@@ -481,7 +482,8 @@ bool saveprogram(const std::string &path, std::string_view name, ProgFormat form
     if (format == ProgFormat::IntelHex)
         contents = ihextext(memory, from, to);
     else
-        contents.assign(reinterpret_cast<const char *>(memory) + from, static_cast<std::size_t>(to - from) + 1);
+        contents.assign(reinterpret_cast<const char *>(memory) + from,
+                        static_cast<std::size_t>(to - from) + 1);
 
     std::string tmp;
     const int fd = createbeside(path, tmp);

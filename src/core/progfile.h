@@ -70,8 +70,8 @@ std::string ihextext(const std::uint8_t *memory, std::uint16_t start, std::uint1
 // The file is written under a new name beside `path` and renamed over it,
 // so a failed save leaves an existing file whole. A range whose start lies
 // after its end is an error.
-bool saveprogram(const std::string &path, std::string_view name, ProgFormat format, const std::uint8_t *memory,
-                 std::int32_t start, std::int32_t end, std::string &error);
+bool saveprogram(const std::string &path, std::string_view name, ProgFormat format,
+                 const std::uint8_t *memory, std::int32_t start, std::int32_t end, std::string &error);
 
 // "Saved prog.hex: 256 bytes, 4000–40FF" (UTF-8).
 std::string savesummary(std::string_view name, std::uint16_t start, std::uint16_t end);

@@ -60,6 +60,12 @@ void AutoSaver::afterKey(const KeypadMonitor &m)
         entryGoesOn();
 }
 
+void AutoSaver::commandDone(const KeypadMonitor &m)
+{
+    if (mayWrite(m))
+        save();
+}
+
 void AutoSaver::tick(const KeypadMonitor &m)
 {
     if (mayWrite(m))

@@ -28,6 +28,9 @@ public:
 
     // After every key operation of `m`.
     void afterKey(const KeypadMonitor &m);
+    // After a command from outside the keypad that may have changed memory
+    // (a program file loaded): saved at once, as after a completed command.
+    void commandDone(const KeypadMonitor &m);
     // Periodically (about once a second) from the host's timer.
     void tick(const KeypadMonitor &m);
     int saves() const { return saveCount; }

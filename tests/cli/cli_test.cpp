@@ -257,6 +257,91 @@ TEST_F(Cli, ImageThatCannotBeSavedGivesStatusFour)
     EXPECT_EQ(r.lines.back(), "4001  00") << "the keys were all pressed";
 }
 
+// Program files: --load before the first key, --save after the last.
+TEST_F(Cli, LoadedExampleRunsAndSavedRangesHoldTheBytes)
+{
+    const std::string hex = tmp.file("sum.hex"), bin = tmp.file("sum.bin");
+    const Result r =
+        run(words("--load " TAVRO_EXAMPLES "/add-carry.hex --save " + hex + " 4100 4103 --save " + bin +
+                  " 4102 4103 ESC G CR CR 4 0 0 0 CR ESC S CR CR 4 1 0 2 CR CR"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines.front(), "TAVRO") << "a load shows nothing";
+    EXPECT_EQ(r.lines.end()[-2], "4102  41");
+    EXPECT_EQ(r.lines.back(), "4103  01");
+    EXPECT_EQ(readfile(hex), ":044100009CA5410138\n:00000001FF\n");
+    EXPECT_EQ(readfile(bin), std::string("\x41\x01", 2));
+    EXPECT_EQ(image().substr(0x4100, 4), std::string("\x9C\xA5\x41\x01", 4));
+}
+TEST_F(Cli, LoadsApplyInOrder)
+{
+    const std::string hex = tmp.file("a.hex"), bin = tmp.file("b.rom");
+    writefile(hex, ":0240000011228B\n:00000001FF\n");
+    writefile(bin, "\x33");
+    const Result r = run(
+        {"--load", hex, "--load=" + bin + "@4001", "ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "CR"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines.end()[-2], "4000  11");
+    EXPECT_EQ(r.lines.back(), "4001  33") << "the binary, loaded second, wins";
+}
+
+// A file that cannot be loaded stops everything before the first key, also
+// when an earlier --load was good.
+TEST_F(Cli, BadLoadOrSaveOptionPressesNothingAndLeavesTheImage)
+{
+    const std::string before(MEMSIZE, '\x5A');
+    const std::string good = tmp.file("good.hex"), bad = tmp.file("bad.hex"), bin = tmp.file("p.bin");
+    writefile(good, ":0240000011228B\n:00000001FF\n");
+    writefile(bad, ":024000001122FF\n:00000001FF\n");
+    writefile(bin, std::string(0x200, '\x01'));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--load", good, "--load", bad, "ESC"}, bad + " line 1: checksum is FF, the record adds up to 8B"},
+        {{"--load", bin, "ESC"},
+         bin + " is a binary file: give the address to load it at, as in " + bin + "@4000"},
+        {{"--load", bin + "@FF00"}, bin + " does not fit in memory: 512 bytes from FF00 run past FFFF"},
+        {{"--load", good + "@4000"},
+         good + " is an Intel HEX file, which holds its own addresses: load it without @4000"},
+        {{"--load", bin + "@40"},
+         "the load address in \"" + bin + "@40\" must be four hexadecimal digits, as in " + bin + "@4000"},
+        {{"--load", tmp.file("none.hex")},
+         "cannot read " + tmp.file("none.hex") + ": No such file or directory"},
+        {{"ESC", "--load"}, "option \"--load\" (argument 2) needs a file"},
+        {{"--save", "x.hex", "4000"}, "option \"--save\" (argument 1) needs a file, a start and an end"},
+        {{"--save", "x.hex", "4000", "12345"},
+         "option \"--save\" needs START and END as hexadecimal addresses from 0 to FFFF, not \"12345\""},
+        {{"--save", "x.hex", "4100", "40FF", "ESC"},
+         "option \"--save\": the range 4100-40FF ends before it starts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        writefile(tmp.file("Tavro.mem"), before);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("tavro-cli: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(image() == before);
+        EXPECT_FALSE(std::filesystem::exists(tmp.file("x.hex")));
+    }
+}
+
+// A range that cannot be written gives status 4 with the reason; the keys
+// were pressed and the image is saved all the same.
+TEST_F(Cli, FailedSaveGivesStatusFourAndTheImageIsSaved)
+{
+    const std::string nowhere = tmp.file("missing/out.hex");
+    const Result r = run(words("--save " + nowhere + " 4000 400F --save " + tmp.file("ok.bin") +
+                               " 4000 4000 ESC S CR CR 4 0 0 0 CR 7 7 CR"));
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "tavro-cli: cannot save " + nowhere + ": No such file or directory\n");
+    EXPECT_EQ(r.lines.back(), "4001  00");
+    EXPECT_EQ(image()[0x4000], '\x77');
+    EXPECT_EQ(readfile(tmp.file("ok.bin")), "\x77") << "the other range is saved";
+}
 } // namespace
 
 namespace {

@@ -74,23 +74,29 @@ std::vector<GoodFile> goodFiles()
          "\n  " + rec(0, 0x4000, {0xAB}) + "\n\t\n" + ":00000001FF  \t",
          {{0x4000, 0xAB}},
          {}},
-        {"known record from outside", ":10010000214601360121470136007EFE09D2190140\n" + END,
+        {"known record from outside",
+         ":10010000214601360121470136007EFE09D2190140\n" + END,
          {{0x0100, 0x21}, {0x0101, 0x46}, {0x0102, 0x01}, {0x010F, 0x01}},
          {}},
-        {"extended addresses 0", rec(2, 0, {0, 0}) + rec(4, 0, {0, 0}) + rec(0, 0x1234, {0x77}) + END,
+        {"extended addresses 0",
+         rec(2, 0, {0, 0}) + rec(4, 0, {0, 0}) + rec(0, 0x1234, {0x77}) + END,
          {{0x1234, 0x77}},
          {}},
-        {"start segment address", rec(3, 0, {0x03, 0x00, 0x10, 0x05}) + two + END, // 0300:1005 = 4005
+        {"start segment address",
+         rec(3, 0, {0x03, 0x00, 0x10, 0x05}) + two + END, // 0300:1005 = 4005
          {{0x4000, 0x3E}},
          0x4005},
         {"start linear address", two + rec(5, 0, {0, 0, 0x41, 0x23}) + END, {{0x4002, 0xCF}}, 0x4123},
-        {"records out of address order", rec(0, 0x5000, {1}) + rec(0, 0x4000, {2}) + rec(0, 0x4800, {3}) + END,
+        {"records out of address order",
+         rec(0, 0x5000, {1}) + rec(0, 0x4000, {2}) + rec(0, 0x4800, {3}) + END,
          {{0x5000, 1}, {0x4000, 2}, {0x4800, 3}},
          {}},
-        {"last byte at FFFF", rec(0, 0xFFF0, std::vector<int>(16, 0x5A)) + END, {{0xFFF0, 0x5A}, {0xFFFF, 0x5A}},
+        {"last byte at FFFF",
+         rec(0, 0xFFF0, std::vector<int>(16, 0x5A)) + END,
+         {{0xFFF0, 0x5A}, {0xFFFF, 0x5A}},
          {}},
-        {"a byte given twice alike, empty data record", rec(0, 0x4000, {9, 8}) + rec(0, 0x4001, {8}) +
-                                                            rec(0, 0x6000, {}) + END,
+        {"a byte given twice alike, empty data record",
+         rec(0, 0x4000, {9, 8}) + rec(0, 0x4001, {8}) + rec(0, 0x6000, {}) + END,
          {{0x4000, 9}, {0x4001, 8}},
          {}},
     };
@@ -164,8 +170,9 @@ TEST_F(ProgFile, GoodIntelHexFilesLoadTheirBytesAndStart)
 
 TEST_F(ProgFile, SummaryGivesCountRangeAndStart)
 {
-    ASSERT_TRUE(load("prog.hex", rec(0, 0x4010, {1, 2, 3, 4, 5, 6, 7}) + rec(0, 0x4000, std::vector<int>(16, 0)) +
-                                     rec(5, 0, {0, 0, 0x40, 0}) + END));
+    ASSERT_TRUE(load("prog.hex", rec(0, 0x4010, {1, 2, 3, 4, 5, 6, 7}) +
+                                     rec(0, 0x4000, std::vector<int>(16, 0)) + rec(5, 0, {0, 0, 0x40, 0}) +
+                                     END));
     EXPECT_EQ(loadsummary("prog.hex", loaded), "Loaded prog.hex: 23 bytes, 4000\u20134016, start 4000");
     ASSERT_TRUE(load("one.bin", "\x76", ProgFormat::Binary, 0x8000));
     EXPECT_EQ(loadsummary("one.bin", loaded), "Loaded one.bin: 1 byte, 8000\u20138000");
@@ -191,7 +198,8 @@ TEST_F(ProgFile, BadIntelHexFilesChangeNothing)
         {":024000003G4137\n" + END, "prog.hex line 1: \"G\" at column 11 is not a hexadecimal digit"},
         {std::string(":02400000\x01") + "E4137\n" + END,
          "prog.hex line 1: the byte 01h at column 10 is not a hexadecimal digit"},
-        {":024000003E413\n" + END, "prog.hex line 1: the record has an odd number of hexadecimal digits (13)"},
+        {":024000003E413\n" + END,
+         "prog.hex line 1: the record has an odd number of hexadecimal digits (13)"},
         {":00000001\n", "prog.hex line 1: the record is too short: 4 bytes, where a record has at least 5"},
         {":\n", "prog.hex line 1: the record is too short: 0 bytes, where a record has at least 5"},
         {":034000003E4176\n" + END,
@@ -203,8 +211,10 @@ TEST_F(ProgFile, BadIntelHexFilesChangeNothing)
         {rec(4, 0, {0x00, 0x01}) + END,
          "prog.hex line 1: extended linear address 0001 points past the kit's 64 KiB, where only 0000 is "
          "accepted"},
-        {rec(4, 0, {0x00}) + END, "prog.hex line 1: an extended linear address record holds 2 data bytes, not 1"},
-        {rec(3, 0, {0x10, 0x00, 0x00, 0x00}) + END, "prog.hex line 1: start address 1000:0000 lies past FFFF"},
+        {rec(4, 0, {0x00}) + END,
+         "prog.hex line 1: an extended linear address record holds 2 data bytes, not 1"},
+        {rec(3, 0, {0x10, 0x00, 0x00, 0x00}) + END,
+         "prog.hex line 1: start address 1000:0000 lies past FFFF"},
         {rec(5, 0, {0x00, 0x01, 0x00, 0x00}) + END, "prog.hex line 1: start address 00010000 lies past FFFF"},
         {rec(5, 0, {0x40, 0x00}) + END,
          "prog.hex line 1: a start linear address record holds 4 data bytes, not 2"},
@@ -212,8 +222,10 @@ TEST_F(ProgFile, BadIntelHexFilesChangeNothing)
          "prog.hex line 2: a second start address, 4100, differs from the first, 4000"},
         {rec(0, 0xFFF0, std::vector<int>(17, 0)) + END,
          "prog.hex line 1: the data runs past FFFF (17 bytes from FFF0)"},
-        {good + rec(0, 0x4001, {0x42}) + END, "prog.hex line 2: address 4001 is given twice, as 41 and as 42"},
-        {good + ":0100000100FE\n", "prog.hex line 2: the end record holds 1 byte of data, where it must hold none"},
+        {good + rec(0, 0x4001, {0x42}) + END,
+         "prog.hex line 2: address 4001 is given twice, as 41 and as 42"},
+        {good + ":0100000100FE\n",
+         "prog.hex line 2: the end record holds 1 byte of data, where it must hold none"},
         {good, "prog.hex: the end record :00000001FF is missing"},
         {good + END + "\n" + good, "prog.hex line 4: there is a record after the end record of line 2"},
         {good + END + END, "prog.hex line 3: there is a record after the end record of line 2"},
@@ -278,10 +290,10 @@ TEST(ProgFormatOf, ExtensionDecidesAndAnAddressMeansBinary)
         bool address;
         ProgFormat format;
     } cases[] = {
-        {"a.hex", false, ProgFormat::IntelHex}, {"A.IHX", true, ProgFormat::IntelHex},
-        {"d/a.ihex", false, ProgFormat::IntelHex}, {"a.bin", false, ProgFormat::Binary},
-        {"a.BIN", true, ProgFormat::Binary},    {"a.rom", true, ProgFormat::Binary},
-        {"a.rom", false, ProgFormat::IntelHex}, {"x.bin/prog", true, ProgFormat::Binary},
+        {"a.hex", false, ProgFormat::IntelHex},      {"A.IHX", true, ProgFormat::IntelHex},
+        {"d/a.ihex", false, ProgFormat::IntelHex},   {"a.bin", false, ProgFormat::Binary},
+        {"a.BIN", true, ProgFormat::Binary},         {"a.rom", true, ProgFormat::Binary},
+        {"a.rom", false, ProgFormat::IntelHex},      {"x.bin/prog", true, ProgFormat::Binary},
         {"x.hex/prog", false, ProgFormat::IntelHex}, {".hex", true, ProgFormat::Binary},
     };
     for (const auto &c : cases)
@@ -293,10 +305,9 @@ TEST(IhexWriter, SixteenBytesARecordUpperCaseAndAnEndRecord)
     std::vector<std::uint8_t> mem(MEMSIZE);
     for (unsigned i = 0; i < 18; ++i)
         mem[0x40FE + i] = static_cast<std::uint8_t>(0xA0 + i);
-    EXPECT_EQ(ihextext(mem.data(), 0x40FE, 0x410F),
-              ":1040FE00A0A1A2A3A4A5A6A7A8A9AAABACADAEAF3A\n"
-              ":02410E00B0B14E\n"
-              ":00000001FF\n");
+    EXPECT_EQ(ihextext(mem.data(), 0x40FE, 0x410F), ":1040FE00A0A1A2A3A4A5A6A7A8A9AAABACADAEAF3A\n"
+                                                    ":02410E00B0B14E\n"
+                                                    ":00000001FF\n");
     mem[0xFFFF] = 0xC9;
     EXPECT_EQ(ihextext(mem.data(), 0xFFFF, 0xFFFF), ":01FFFF00C938\n:00000001FF\n");
 }
@@ -333,7 +344,8 @@ TEST_F(ProgFile, SavedRangesLoadBackAndFailuresAreReported)
         std::int32_t start, end;
         const char *message;
     } cases[] = {
-        {tmp.file("r.hex"), 0x4100, 0x4000, "cannot save r.hex: the range 4100\u20134000 ends before it starts"},
+        {tmp.file("r.hex"), 0x4100, 0x4000,
+         "cannot save r.hex: the range 4100\u20134000 ends before it starts"},
         {tmp.file("r.hex"), 0x4000, 0x10000, "cannot save r.hex: the range must lie within 0000\u2013FFFF"},
         {tmp.file("no/r.hex"), 0x4000, 0x4001, "cannot save r.hex: No such file or directory"},
         {tmp.path(), 0x4000, 0x4001, "cannot save r.hex: Is a directory"},
@@ -352,7 +364,7 @@ TEST_F(ProgFile, FailedSaveKeepsTheOldFile)
     const std::string path = tmp.file("keep.bin");
     writefile(path, "old contents");
     const auto filesBefore = std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator());
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
     small.rlim_cur = 100;

@@ -54,7 +54,8 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
-        ASSERT_TRUE(srecCat({"-version"})) << SREC_CAT << " does not run; scripts/install-deps installs srecord";
+        ASSERT_TRUE(srecCat({"-version"}))
+            << SREC_CAT << " does not run; scripts/install-deps installs srecord";
     }
 
     std::string randomBytes(std::size_t n)
@@ -121,8 +122,8 @@ TEST_F(SrecCat, ReadsBackWhatTavroSaves)
         SCOPED_TRACE(hexarg(r.start) + "-" + hexarg(r.end));
         const std::string hex = tmp.file("out.hex"), back = tmp.file("back.bin");
         std::string error;
-        ASSERT_TRUE(saveprogram(hex, "out.hex", ProgFormat::IntelHex, t->memory, static_cast<std::int32_t>(r.start),
-                                static_cast<std::int32_t>(r.end), error))
+        ASSERT_TRUE(saveprogram(hex, "out.hex", ProgFormat::IntelHex, t->memory,
+                                static_cast<std::int32_t>(r.start), static_cast<std::int32_t>(r.end), error))
             << error;
         // srec_cat checks every checksum as it reads; the bytes go out from
         // offset 0 of the binary.

@@ -1,0 +1,31 @@
+// tavro-cli's program-file options: --load FILE[@ADDR] and --save FILE START
+// END. Everything is checked before the first key: the files to load are
+// read and checked in full, so a bad one stops the run with the image
+// untouched. Used by tavro-cli's main only.
+#pragma once
+
+#include "core/progfile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LoadRequest {
+    std::string path;
+    ProgramImage image; // the file's bytes, checked
+};
+
+struct SaveRequest {
+    std::string path;
+    std::uint16_t start = 0, end = 0;
+};
+
+// Reads and checks the file of `--load ARG` (ARG is FILE or FILE@ADDR).
+bool prepareload(const std::string &arg, LoadRequest &out, std::string &error);
+
+// Checks the three values of `--save FILE START END`.
+bool preparesave(const std::string &path, const std::string &start, const std::string &end, SaveRequest &out,
+                 std::string &error);
+
+// Saves one range; on failure `error` says why.
+bool saverange(const SaveRequest &request, const std::uint8_t *memory, std::string &error);
