@@ -148,7 +148,7 @@ TEST_F(Examples, EachRunsToItsResult)
         host.shown.clear();
         press("ESC G CR CR 4000 CR");
         ASSERT_NE(m.lastRun(), RUN_INTERRUPTED) << "still running after " << control.limit << " instructions";
-        e.check(*t, m.display, host.shown);
+        e.check(*t, m.displayText(), host.shown);
     }
 }
 
