@@ -19,6 +19,14 @@ constexpr std::array<HostWord, 4> HOST_WORDS = {{
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+bool hexdigits(const std::string &word)
+{
+    for (char c : word)
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
+            return false;
+    return !word.empty();
+}
+
 } // namespace
 
 bool keyword(const std::string &word, KeyWord &out)
@@ -61,7 +69,16 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
                 ++i;
             const std::string word = text.substr(start, i - start);
             KeyWord k{};
-            if (!keyword(word, k)) {
+            if (keyword(word, k)) {
+                out.push_back(k);
+            } else if (hexdigits(word)) {
+                // An address or a byte as a listing shows it (4000, 3E):
+                // each digit is a key of its own.
+                for (char digit : word) {
+                    keyword(std::string(1, digit), k);
+                    out.push_back(k);
+                }
+            } else {
                 const std::size_t column = start - lineStart + 1;
                 error = "unknown key \"" + word + "\" (" + origin;
                 if (!oneline)
@@ -71,7 +88,6 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
                 error += ")";
                 return false;
             }
-            out.push_back(k);
         }
     }
     return true;
@@ -92,7 +108,8 @@ const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-spe
                           "step writes its trace to TavroLog.txt in the same directory.\n"
                           "\n"
                           "Keys:\n"
-                          "  0-9 A-F   the hexadecimal keys (C at \"COMAND=\" opens COMPARE?)\n"
+                          "  0-9 A-F   the hexadecimal keys (C at \"COMAND=\" opens COMPARE?); a word\n"
+                          "            of several hex digits presses them in turn: 4000, 3E\n"
                           "  S G M P   the command and option keys\n"
                           "  CR        CR (Enter)\n"
                           "  ESC       ESC, back to \"COMAND=\"\n"

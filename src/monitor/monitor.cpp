@@ -317,6 +317,13 @@ std::int32_t KeypadMonitor::entryValue(int digits) const
 
 void KeypadMonitor::press(Key key)
 {
+    if (stale) {
+        stale = false;
+        if (state == MemData)
+            showMemory(memAddr);
+        else if (state == RegEditP)
+            showRegister();
+    }
     switch (key) {
     case Key::S:
         sKey();

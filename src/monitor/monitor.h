@@ -114,6 +114,12 @@ public:
     // The one way a key reaches the monitor: one call per key press.
     void press(Key key);
 
+    // Memory or PC was changed from outside the keys (a program file was
+    // loaded). The display stays as it is; a byte or the program counter it
+    // shows for editing is read afresh before the next key acts on it, so
+    // that key never stores the old value back.
+    void machineChanged() { stale = true; }
+
     // What the host shows: the display text (at most 8 characters), the CTL
     // flag as last read at CR, and the state the keys have led to.
     const std::string &displayText() const { return display; }
@@ -201,6 +207,7 @@ private:
     MonitorHost &host;
     bool isRunning = false;
     int lastRunResult = -1;
+    bool stale = false;
 };
 
 // The six-line text of the registers box.

@@ -264,7 +264,7 @@ TEST_F(Cli, LoadedExampleRunsAndSavedRangesHoldTheBytes)
     const std::string hex = tmp.file("sum.hex"), bin = tmp.file("sum.bin");
     const Result r =
         run(words("--load " TAVRO_EXAMPLES "/add-carry.hex --save " + hex + " 4100 4103 --save " + bin +
-                  " 4102 4103 ESC G CR CR 4 0 0 0 CR ESC S CR CR 4 1 0 2 CR CR"));
+                  " 4102 4103 ESC G CR CR 4000 CR ESC S CR CR 4102 CR CR"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_GE(r.lines.size(), 2u);

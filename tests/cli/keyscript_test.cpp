@@ -66,6 +66,20 @@ TEST(KeyScript, SkipsWhiteSpaceAndComments)
     EXPECT_TRUE(parse("").empty());
 }
 
+// A word of hex digits only, as a listing writes addresses and bytes,
+// presses its digits in turn; the names of keys keep their meaning.
+TEST(KeyScript, HexWordsPressTheirDigitsInTurn)
+{
+    const std::vector<KeyWord> keys = parse("4000 3e CR Ace\n0");
+    std::vector<Key> pressed;
+    for (const KeyWord &k : keys) {
+        EXPECT_EQ(k.kind, WordKind::Key);
+        pressed.push_back(k.key);
+    }
+    EXPECT_EQ(pressed, (std::vector<Key>{Key::D4, Key::D0, Key::D0, Key::D0, Key::D3, Key::E, Key::Cr, Key::A,
+                                         Key::C, Key::E, Key::D0}));
+}
+
 TEST(KeyScript, UnknownWordIsNamedWithItsPosition)
 {
     struct Case {
@@ -77,9 +91,11 @@ TEST(KeyScript, UnknownWordIsNamedWithItsPosition)
     for (const Case &c : {
              Case{"ESC S\n  CR XYZ 1", "standard input", false,
                   "unknown key \"XYZ\" (standard input, line 2, column 6)"},
-             Case{"3E", "standard input", false, "unknown key \"3E\" (standard input, line 1, column 1)"},
+             Case{"4000H", "standard input", false,
+                  "unknown key \"4000H\" (standard input, line 1, column 1)"},
+             Case{"3E 0x3E", "argument 2", true, "unknown key \"0x3E\" (argument 2, column 4)"},
              Case{"Enter", "argument 3", true, "unknown key \"Enter\" (argument 3)"},
-             Case{"CR  bad", "argument 1", true, "unknown key \"bad\" (argument 1, column 5)"},
+             Case{"CR  bag", "argument 1", true, "unknown key \"bag\" (argument 1, column 5)"},
          }) {
         std::vector<KeyWord> keys;
         std::string error;

@@ -34,6 +34,33 @@ TEST_F(Memory, TheByteFieldKeepsTheLastTwoDigitsAndCrStoresThem)
     EXPECT_EQ(m.currentState(), MemData);
 }
 
+// A program file loaded while the memory display shows a byte: the display
+// stays until the next key, which then acts on the new byte.
+TEST_F(Memory, ByteChangedFromOutsideIsReadBeforeTheNextKey)
+{
+    poke(0x2000, {0x00, 0x00});
+    for (const char *key : {"CR", "PREV"}) {
+        SCOPED_TRACE(key);
+        open("2000");
+        poke(0x2000, {0x3E, 0x41});
+        m.machineChanged();
+        EXPECT_EQ(m.displayText(), "2000  00") << "nothing shown before the key";
+        press(key);
+        EXPECT_EQ(t->memory[0x2000], 0x3E) << "the old byte is not stored back";
+        poke(0x2000, {0x00, 0x00});
+    }
+    open("2000");
+    poke(0x2000, {0x3E});
+    m.machineChanged();
+    press("7");
+    EXPECT_EQ(m.displayText(), "2000  E7");
+    press("ESC");
+    poke(0x2000, {0x11});
+    m.machineChanged();
+    press("S CR CR 2000 CR");
+    EXPECT_EQ(m.displayText(), "2000  11") << "elsewhere the change only shows when the byte is opened";
+}
+
 TEST_F(Memory, CrWithoutDigitsAdvancesAndKeepsTheByte)
 {
     poke(0x2000, {0x3E, 0x01});
@@ -135,6 +162,19 @@ TEST_F(Registers, DigitsShiftIntoTheValueField)
     press("CR");
     EXPECT_EQ(t->PC, 0xBCDE);
     EXPECT_EQ(t->B, 0x23);
+}
+
+TEST_F(Registers, ProgramCounterSetFromOutsideIsNotStoredBack)
+{
+    t->PC = 0x2000;
+    enter();
+    press("CR CR CR CR CR CR CR CR CR CR CR CR CR CR CR");
+    ASSERT_EQ(m.currentState(), RegEditP);
+    ASSERT_EQ(m.displayText(), "2000   P");
+    t->PC = 0x4000; // a start address record
+    m.machineChanged();
+    press("CR");
+    EXPECT_EQ(t->PC, 0x4000);
 }
 
 TEST_F(Registers, StoringFFIntoFSetsTheFiveFlagsAndReadsBackD5)
