@@ -241,8 +241,8 @@ TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char *text :
-         {"Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed]", "[KEY...]", "tavro-cli --list START END",
-          "PREV", "CTL", "SHF", "REGS", "TIME", "--limit N", "--clock MHZ", "--kit-speed", "--load FILE[@ADDR]",
+         {"Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed]", "[KEY...]", "--list START END", "PREV",
+          "CTL", "SHF", "REGS", "TIME", "--limit N", "--clock MHZ", "--kit-speed", "--load FILE[@ADDR]",
           "--save FILE START END", "3  a run was interrupted",
           "4  the memory image or a --save file could not be saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
