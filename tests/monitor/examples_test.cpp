@@ -2,6 +2,7 @@
 // HEX file hold the same bytes, and each program, loaded and run with the
 // monitor's GO command, leaves its result in memory or on the display.
 #include "core/progfile.h"
+#include "core/trace.h"
 #include "keypad.h"
 
 #include <gtest/gtest.h>
