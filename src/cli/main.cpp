@@ -5,6 +5,7 @@
 #include "cli/progopts.h"
 #include "core/disasm.h"
 #include "core/exec.h"
+#include "core/kitlock.h"
 #include "core/opcodes.h"
 #include "core/task85.h"
 #include "core/timing.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-// Ctrl+C or a termination request interrupts a run, skips the keys still to
+// Ctrl+C, a termination request or a closed terminal interrupts a run, skips the keys still to
 // come and lets the image be saved as usual.
 std::atomic<bool> *runstop = nullptr;
 volatile std::sig_atomic_t quitting = 0;
@@ -38,6 +39,7 @@ constexpr int EXIT_BADINPUT = 1;
 constexpr int EXIT_INTERRUPTED = 3;
 constexpr int EXIT_NOTSAVED = 4;
 constexpr int EXIT_NOOUTPUT = 5;
+constexpr int EXIT_INUSE = 6;
 
 // The monitor's host: the display is a line of standard output, the CTL box
 // a flag.
@@ -293,6 +295,23 @@ int main(int argc, char **argv)
             return badinput(error);
     }
 
+    // One kit per image: another one's later save would overwrite this one's
+    // work, or this one's its own.
+    KitLock lock;
+    const std::string dir = kitdir();
+    switch (lock.acquire(dir, "tavro-cli")) {
+    case KitLock::Held:
+        break;
+    case KitLock::Busy:
+        std::fprintf(stderr, "tavro-cli: %s%s is in use by another Tavro (process %ld)\n", dir.c_str(),
+                     IMAGE_NAME, lock.holderPid());
+        return EXIT_INUSE;
+    case KitLock::Refused:
+        std::fprintf(stderr, "tavro-cli: %s%s cannot be locked for this kit: lock file %s: %s\n", dir.c_str(),
+                     IMAGE_NAME, lock.path().c_str(), lock.reason().c_str());
+        return EXIT_INUSE;
+    }
+
     task85 *t = inittask();
     loadhandlers(*t);
     AutoSaver autosaver(*t);
@@ -316,6 +335,7 @@ int main(int argc, char **argv)
     runstop = &control.stop;
     std::signal(SIGINT, onquit);
     std::signal(SIGTERM, onquit);
+    std::signal(SIGHUP, onquit);
 
     bool interrupted = false;
     for (const KeyWord &k : keys) {

@@ -17,11 +17,7 @@
 std::string mempath;
 std::string logpath;
 
-namespace {
-
-// The directory the system reports for temporary files (TMPDIR honoured),
-// with its trailing separator.
-std::string tempdir()
+std::string kitdir()
 {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
@@ -34,6 +30,8 @@ std::string tempdir()
         s += '/';
     return s;
 }
+
+namespace {
 
 // Opens the memory image for reading under the safe-file rules. Returns -1
 // when the image is missing or refused; a refusal says why on standard error.
@@ -91,9 +89,9 @@ task85 *inittask()
     if (t->memory == nullptr)
         fatalf("inittask:no memory for data");
 
-    const std::string dir = tempdir();
-    logpath = dir + "TavroLog.txt";
-    mempath = dir + "Tavro.mem";
+    const std::string dir = kitdir();
+    logpath = dir + LOG_NAME;
+    mempath = dir + IMAGE_NAME;
     loadimage(*t);
 
     t->PC = 0x4000;

@@ -47,6 +47,13 @@ struct task85 {
 extern std::string mempath;
 extern std::string logpath;
 
+// The directory of the image, the log and the kit's lock: the one the
+// system reports for temporary files (TMPDIR honoured), with its trailing
+// separator.
+std::string kitdir();
+inline constexpr const char *IMAGE_NAME = "Tavro.mem";
+inline constexpr const char *LOG_NAME = "TavroLog.txt";
+
 // Creates the machine state, loads the memory image and binds every opcode
 // to doUNEMULATED. Never returns without a record (fatal on allocation
 // failure).

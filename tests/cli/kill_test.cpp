@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,44 @@ const std::vector<std::string> ENDLESS = {
     "ESC", "S", "CR", "CR", "3", "0",  "0",   "0", "CR", "3",  "E", "CR", "7", "7", "CR", "ESC", "S", "CR",
     "CR",  "4", "0",  "0",  "0", "CR", "C",   "3", "CR", "0",  "0", "CR", "4", "0", "CR", "ESC", "G", "CR",
     "CR",  "4", "0",  "0",  "0", "CR", "ESC", "S", "CR", "CR", "5", "0",  "0", "0", "CR", "1",   "1", "CR"};
+
+struct Finished {
+    int status = -1; // the exit status, or 128 + the signal
+    std::string out, err;
+};
+
+// Runs tavro-cli to its end with `keys` in the environment's TMPDIR, its
+// output in files of `dir`.
+Finished runcli(const std::string &dir, const std::vector<std::string> &keys)
+{
+    std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
+    for (const std::string &k : keys)
+        argv.push_back(const_cast<char *>(k.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = dir + "/second.out", err = dir + "/second.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Finished r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, TAVRO_CLI, &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << TAVRO_CLI;
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readfile(out);
+    r.err = readfile(err);
+    return r;
+}
+
+// Stores 55 at 5000.
+const std::vector<std::string> STORE55 = {"ESC", "S",  "CR", "CR", "5",  "0",  "0",
+                                          "0",   "CR", "5",  "5",  "CR", "ESC"};
 
 class KilledCli : public ::testing::Test {
 protected:
@@ -96,24 +136,56 @@ TEST_F(KilledCli, WhatWasStoredSurvivesAKill)
     EXPECT_EQ(img.substr(0x3000, 2), "\x3E\x77");
     EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3))
         << "the program was saved when the run began";
+
+    const Finished next = runcli(tmp.path(), STORE55);
+    EXPECT_EQ(next.status, 0) << "the killed kit's lock is gone with it: " << next.err;
+    EXPECT_EQ(readfile(tmp.file("Tavro.mem"))[0x5000], '\x55');
 }
 
-TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
+TEST_F(KilledCli, SecondKitOnTheImagePressesNothingAndSaysWhoHasIt)
 {
     start();
     ASSERT_TRUE(runningWithImageSaved());
-    ASSERT_EQ(::kill(child, SIGINT), 0);
+    const Finished second = runcli(tmp.path(), STORE55);
+    EXPECT_EQ(second.status, 6);
+    EXPECT_EQ(second.out, "") << "not even the start text";
+    EXPECT_EQ(second.err, "tavro-cli: " + tmp.file("Tavro.mem") + " is in use by another Tavro (process " +
+                              std::to_string(child) + ")\n");
+
+    // A kit with a directory of its own runs beside it.
+    FreshTmpdir own;
+    const Finished beside = runcli(own.path(), STORE55);
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(readfile(own.file("Tavro.mem"))[0x5000], '\x55');
+
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
     const int status = waitForChild();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(readfile(tmp.file("Tavro.mem"))[0x5000], '\0');
+}
 
-    const std::string out = readfile(tmp.file("out.txt"));
-    EXPECT_EQ(out.substr(out.size() - std::string("WAIT\nCOMAND=\n").size()), "WAIT\nCOMAND=\n")
-        << "the interrupted run ends at the prompt and no later key is pressed";
-    const std::string img = readfile(tmp.file("Tavro.mem"));
-    ASSERT_EQ(img.size(), 0x10000u);
-    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3));
-    EXPECT_EQ(img[0x5000], '\0');
+// Ctrl+C, kill and a closed terminal alike.
+TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::filesystem::remove(tmp.file("Tavro.mem"));
+        start();
+        ASSERT_TRUE(runningWithImageSaved());
+        ASSERT_EQ(::kill(child, sig), 0);
+        const int status = waitForChild();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+
+        const std::string out = readfile(tmp.file("out.txt"));
+        EXPECT_EQ(out.substr(out.size() - std::string("WAIT\nCOMAND=\n").size()), "WAIT\nCOMAND=\n")
+            << "the interrupted run ends at the prompt and no later key is pressed";
+        const std::string img = readfile(tmp.file("Tavro.mem"));
+        ASSERT_EQ(img.size(), 0x10000u);
+        EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3));
+        EXPECT_EQ(img[0x5000], '\0');
+    }
 }
 
 // Stores 11 22 at 5000; the reader of the output is gone before the first line.
