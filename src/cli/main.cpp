@@ -6,6 +6,7 @@
 #include "core/disasm.h"
 #include "core/exec.h"
 #include "core/kitlock.h"
+#include "core/logfile.h"
 #include "core/opcodes.h"
 #include "core/task85.h"
 #include "core/timing.h"
@@ -174,6 +175,8 @@ int main(int argc, char **argv)
     // A reader that goes away (tavro-cli ... | head) must not kill the kit
     // before the image is saved: the failed writes are reported instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a file size limit: the log's write fails and is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Everything is read and checked before the first key is pressed, so bad
     // input changes nothing.
     std::uint64_t limit = 0;
@@ -343,6 +346,8 @@ int main(int argc, char **argv)
             break;
         console.press(k);
         autosaver.afterKey(monitor);
+        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty() && !trouble.onstderr)
+            std::fprintf(stderr, "tavro-cli: %s\n", trouble.text.c_str());
         interrupted = interrupted || monitor.lastRun() == RUN_INTERRUPTED;
     }
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);

@@ -50,8 +50,7 @@ KitLock::Outcome KitLock::acquire(const std::string &dir, const std::string &nam
         return Refused;
     }
     int rc;
-    while ((rc = ::flock(f, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::flock(f, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
     if (rc != 0) {
         if (errno == EWOULDBLOCK) {
             readHolder(f);

@@ -1,14 +1,10 @@
 #include "core/trace.h"
 
-#include "core/safefile.h"
+#include "core/logfile.h"
 #include "core/task85.h"
 #include "diag/diag.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 int tracelevel = 1;
 int traceflag = 1;
@@ -80,29 +76,6 @@ std::size_t tracetask(const task85 &t)
 // ---------------------------------------------------------------------------
 // The log file.
 
-std::FILE *openlog(bool truncate)
-{
-    const char *refusal = nullptr;
-    const int fd = opensafe(logpath, O_RDWR | O_CREAT | (truncate ? 0 : O_APPEND), 0600, &refusal);
-    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0)
-        refusal = std::strerror(errno);
-    std::FILE *f = nullptr;
-    if (refusal == nullptr) {
-        f = ::fdopen(fd, truncate ? "w+" : "a");
-        if (f == nullptr)
-            refusal = std::strerror(errno);
-    }
-    if (f == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
-        std::fprintf(stderr, "Tavro: log %s not opened: %s; writing to standard error\n", logpath.c_str(),
-                     refusal);
-        return nullptr;
-    }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    return f;
-}
-
 void beginlog(bool truncate)
 {
     std::FILE *f = openlog(truncate);
@@ -114,7 +87,7 @@ void beginlog(bool truncate)
 void endlog()
 {
     if (logstream != stderr)
-        std::fclose(logstream);
+        closelog(logstream);
     logstream = stderr;
     logbytes = 0;
     logfull = false;

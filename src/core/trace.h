@@ -29,13 +29,9 @@ inline void tracecapped(const task85 &t)
         countlog(tracetask(t));
 }
 
-// Opens the trace log at logpath, truncated (run) or for appending (step),
-// under the safe-file rules. Returns nullptr (after one line on standard
-// error) when it cannot be opened.
-std::FILE *openlog(bool truncate);
-
-// Opens the log and makes it logstream (standard error when it cannot be
-// opened), with an empty count; endlog closes it and points logstream back
-// at standard error.
+// Opens the log (core/logfile.h: a run's as a new file, a step's for
+// appending) and makes it logstream (standard error when it cannot be
+// opened), with an empty count; endlog closes it, noting a write failure,
+// and points logstream back at standard error.
 void beginlog(bool truncate);
 void endlog();

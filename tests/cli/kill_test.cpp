@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,26 +37,36 @@ struct Finished {
 };
 
 // Runs tavro-cli to its end with `keys` in the environment's TMPDIR, its
-// output in files of `dir`.
-Finished runcli(const std::string &dir, const std::vector<std::string> &keys)
+// output in files of `dir`; a nonzero `fileLimit` lowers its file size limit.
+Finished runcli(const std::string &dir, const std::vector<std::string> &keys, rlim_t fileLimit = 0)
 {
     std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
     for (const std::string &k : keys)
         argv.push_back(const_cast<char *>(k.c_str()));
     argv.push_back(nullptr);
     const std::string out = dir + "/second.out", err = dir + "/second.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Finished r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, TAVRO_CLI, &actions, nullptr, argv.data(), environ) != 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(127);
+        if (fileLimit != 0) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileLimit;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
+        }
+        ::execve(TAVRO_CLI, argv.data(), environ);
+        ::_exit(127);
+    }
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << TAVRO_CLI;
         return r;
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -215,4 +226,22 @@ TEST(ClosedOutput, KeysArePressedTheImageSavedAndTheFailureReported)
     const std::string img = readfile(tmp.file("Tavro.mem"));
     ASSERT_EQ(img.size(), 0x10000u);
     EXPECT_EQ(img.substr(0x5000, 2), "\x11\x22");
+}
+
+// The signal of the file size limit is not left to end the kit: the cut log
+// is reported in one line and the rest goes on as usual.
+TEST(FullDisk, LogThatCannotBeWrittenIsReportedOnceAndTheImageSaved)
+{
+    FreshTmpdir tmp;
+    std::vector<std::string> keys(ENDLESS.begin(), ENDLESS.begin() + 46); // up to the run
+    keys.insert(keys.begin(), {"--limit", "20000"});
+    keys.insert(keys.end(), STORE55.begin(), STORE55.end());
+    const Finished r = runcli(tmp.path(), keys, 300000);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "tavro-cli: trace log " + tmp.file("TavroLog.txt") +
+                         " incomplete, it stops after 300000 bytes: " + std::strerror(EFBIG) + "\n");
+    const std::string img = readfile(tmp.file("Tavro.mem"));
+    ASSERT_EQ(img.size(), 0x10000u);
+    EXPECT_EQ(img.substr(0x4000, 3), std::string("\xC3\x00\x40", 3));
+    EXPECT_EQ(img[0x5000], '\x55') << "the keys after the run were pressed";
 }

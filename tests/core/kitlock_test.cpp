@@ -64,9 +64,11 @@ TEST_F(KitLockTest, UnsafeLockFilesAreRefusedAndLeftAlone)
         void (*plant)(const std::string &file, const std::string &victim);
         const char *reason;
     } cases[] = {
-        {"symbolic link", [](const std::string &f, const std::string &v) { std::filesystem::create_symlink(v, f); },
+        {"symbolic link",
+         [](const std::string &f, const std::string &v) { std::filesystem::create_symlink(v, f); },
          "symbolic link"},
-        {"named pipe", [](const std::string &f, const std::string &) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+        {"named pipe",
+         [](const std::string &f, const std::string &) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
          "not a regular file"},
         {"another user's file",
          [](const std::string &f, const std::string &) {

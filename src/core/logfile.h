@@ -1,0 +1,29 @@
+// The trace log file of one run or single step: opened under the refusal
+// rules of the shared temporary directory, written through one 1 MiB buffer,
+// and checked when it is closed, so that a log the disk or a file size limit
+// cut short is reported instead of ending silently. Qt-free; the execution
+// drivers open and close it, the hosts take the report after a run or step.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens the trace log at logpath: a run (`fresh`) starts a new empty file,
+// a single step appends. A symbolic link, a file that is not regular or that
+// belongs to another user is refused. Returns nullptr, after one line on
+// standard error, when the log cannot be opened.
+std::FILE *openlog(bool fresh);
+
+// Closes a log opened by openlog, noting whether everything written to it
+// reached the file.
+void closelog(std::FILE *log);
+
+// What kept the last run's or step's log from being written completely.
+struct logtrouble {
+    std::string text;      // where and why, with the system's reason; empty when nothing went wrong
+    bool onstderr = false; // standard error has already said it
+};
+
+// The trouble of the last run or step, once: a second call returns nothing
+// until another run or step has trouble.
+logtrouble takelogtrouble();
