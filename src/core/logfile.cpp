@@ -91,7 +91,8 @@ int openfresh(const char *&refusal)
     // someone else's.
     fd = ::open(path, openflags(true) | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
-        refusal = errno == EEXIST ? "another file took its place while it was being replaced" : std::strerror(errno);
+        refusal = errno == EEXIST ? "another file took its place while it was being replaced"
+                                  : std::strerror(errno);
     else
         refusal = unsafefile(fd);
     return fd;

@@ -104,8 +104,8 @@ TEST_F(LogFile, LogCutShortByTheFileSizeLimitIsReportedOnce)
     }
     EXPECT_EQ(logtext().size(), LIMIT);
     const logtrouble trouble = takelogtrouble();
-    EXPECT_EQ(trouble.text, "trace log " + logpath + " incomplete, it stops after 100000 bytes: " +
-                                std::strerror(EFBIG));
+    EXPECT_EQ(trouble.text,
+              "trace log " + logpath + " incomplete, it stops after 100000 bytes: " + std::strerror(EFBIG));
     EXPECT_FALSE(trouble.onstderr);
     EXPECT_TRUE(takelogtrouble().text.empty()) << "once per run";
 
