@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
                      argv[0]);
         return 1;
     }
+    // A file size limit makes the log's write fail, reported in the window,
+    // instead of ending the kit before its image is saved.
+    std::signal(SIGXFSZ, SIG_IGN);
     SimulatorApp app(argc, argv);
     SimulatorDialog::closeOnQuitSignals();
     app.initInstance(SimulatorDialog::SPLASH_MS);

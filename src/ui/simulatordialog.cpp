@@ -5,6 +5,8 @@
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 
+#include "core/logfile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -281,6 +283,10 @@ void SimulatorDialog::command(int id)
         monitor.press(*key);
         if (autosave)
             autosave->afterKey(monitor);
+        // A trace log the run or step could not write completely is said
+        // once, in the status bar: nothing else in the window shows the log.
+        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty())
+            showStatus(QStringLiteral("The %1").arg(QString::fromStdString(trouble.text)));
         if (closePending) {
             closePending = false;
             reject();

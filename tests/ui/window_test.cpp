@@ -32,8 +32,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -118,6 +121,7 @@ private slots:
     void failedSaveIsReported();
     void programsRunFromTheWindow_data();
     void programsRunFromTheWindow();
+    void cutLogIsToldInTheStatusBar();
     void endlessLoopIsInterrupted_data();
     void endlessLoopIsInterrupted();
     void boxesOpenDuringRun();
@@ -790,6 +794,39 @@ void WindowTest::programsRunFromTheWindow()
     QCOMPARE(int(dlg->monitor.task->PC), pc);
     type(dlg, QStringLiteral("S"));
     QCOMPARE(display(), QStringLiteral("SUBSTUT?")); // the next key acts as at COMAND=
+}
+
+// A trace log that a file size limit cuts short is told once, in the bar;
+// the run itself ends as usual.
+void WindowTest::cutLogIsToldInTheStatusBar()
+{
+    // 262,144 passes of a 16-bit delay loop: some 22 MB of trace.
+    const QByteArray program = QByteArray::fromHex("010000"
+                                                   "0B78B1C20340"
+                                                   "CF");
+    std::copy(program.begin(), program.end(), dlg->monitor.task->memory + 0x4000);
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lower = saved;
+    lower.rlim_cur = 100000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+    QCOMPARE(dlg->monitor.lastRun(), RUN_STOPPED);
+    const QString told = dlg->statusBar()->currentMessage();
+    QVERIFY2(
+        told.startsWith(QStringLiteral("The trace log ") + tmp->filePath(QStringLiteral("TavroLog.txt"))),
+        qPrintable(told));
+    QVERIFY2(told.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(told));
+
+    // Said once: the next key does not say it again.
+    dlg->showStatus(QString());
+    type(dlg, QStringLiteral("S"));
+    QCOMPARE(dlg->statusBar()->currentMessage(), QString());
 }
 
 // A program that never stops: the window keeps handling its events, takes
