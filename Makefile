@@ -6,13 +6,16 @@ BENCHBUILD ?= build-bench
 WEBBUILD  ?= build-emscripten
 WEBDIR    ?= build-web
 WEBPORT   ?= 8085
+FUZZBUILD ?= build-fuzz
+# How long each fuzz target runs.
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 # Warnings are errors in CI.
 WERROR    := $(if $(CI),ON,OFF)
 
 CONFIGURE = cmake -S . -G Ninja -DTAVRO_WERROR=$(WERROR)
 
-.PHONY: run test test-sanitize bench package deps build clean format format-check lint web web-serve test-web
+.PHONY: run test test-sanitize bench fuzz package deps build clean format format-check lint web web-serve test-web
 
 deps:
 	@scripts/install-deps
@@ -56,6 +59,12 @@ web-serve: web
 # The page in headless Chromium, compared with tavro-cli.
 test-web: web build
 	@TAVRO_WEB=$(abspath $(WEBDIR)) TAVRO_CLI=$(abspath $(BUILD))/src/cli/tavro-cli node --test tests/web/
+# Every fuzz target for FUZZ_SECONDS, built with clang, libFuzzer and the sanitizers.
+fuzz: deps
+	@$(CONFIGURE) -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTAVRO_FUZZ=ON -DTAVRO_UI=OFF -DTAVRO_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
+	@scripts/fuzz $(FUZZBUILD) $(FUZZ_SECONDS)
 
 # The C++ sources in the house style (.clang-format); format-check fails on any difference.
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
@@ -74,3 +83,4 @@ lint: build
 
 clean:
 	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(WEBBUILD) $(WEBDIR)
+	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(FUZZBUILD)

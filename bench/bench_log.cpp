@@ -163,11 +163,13 @@ int main(int argc, char **argv)
 
     double load[3] = {};
     ::getloadavg(load, 3);
-    std::printf("\nSummary: traced tavro-cli run against the disk baseline (fastest wall times, ratio baseline / "
-                "run; load average %.1f on %ld processors)\n",
-                load[0], ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "\nSummary: traced tavro-cli run against the disk baseline (fastest wall times, ratio baseline / "
+        "run; load average %.1f on %ld processors)\n",
+        load[0], ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const auto &[key, ratio] : ratios)
-        std::printf("  %-20s ratio %.2f   goal >= 0.40 %s\n", key.c_str(), ratio, ratio >= 0.4 ? "met" : "NOT MET");
+        std::printf("  %-20s ratio %.2f   goal >= 0.40 %s\n", key.c_str(), ratio,
+                    ratio >= 0.4 ? "met" : "NOT MET");
     std::error_code ec;
     std::filesystem::remove_all(workdir, ec);
     return 0;

@@ -1,0 +1,105 @@
+// The processor alone: any memory and registers, a run bounded by an
+// instruction budget, and every line the run writes to the log well formed.
+#include "fuzzkit.h"
+
+#include "core/exec.h"
+#include "diag/diag.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::uint64_t BUDGET = 1000;
+
+class NoDisplay : public DisplayServices {
+public:
+    void clearDisplay() override {}
+    void appendChar(int) override {}
+};
+
+bool ishex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// "PC:0000 SP:0000  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:00 " and the
+// mnemonic of that opcode.
+constexpr char TEMPLATE[] = "PC:#### SP:####  A:## B:## C:## D:## E:## H:## L:## M:##  CF:# ZF:# PF:#  op:## ";
+constexpr std::size_t FIXED = sizeof TEMPLATE - 1;
+
+int hexvalue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+void checktrace(const task85 &t, std::string_view line)
+{
+    const std::string text(line);
+    FUZZ_CHECK(line.size() > FIXED, "short line \"%s\"", text.c_str());
+    for (std::size_t i = 0; i < FIXED; ++i) {
+        const char want = TEMPLATE[i];
+        const bool ok = want == '#' ? ishex(line[i]) : line[i] == want;
+        FUZZ_CHECK(ok, "column %zu of \"%s\"", i, text.c_str());
+    }
+    for (std::size_t at : {61u, 66u, 71u})
+        FUZZ_CHECK(line[at] == '0' || line[at] == '1', "flag column %zu of \"%s\"", at, text.c_str());
+    const int op = hexvalue(line[77]) << 4 | hexvalue(line[78]);
+    FUZZ_CHECK(line.substr(FIXED) == t.opnames[op], "mnemonic of %02X in \"%s\"", op, text.c_str());
+}
+
+void checkwarning(std::string_view line)
+{
+    if (line == "SIM not emulated")
+        return;
+    const std::string text(line);
+    unsigned op = 0, at = 0;
+    char name[32] = {};
+    int end = 0;
+    const int got = std::sscanf(text.c_str(), "WARNING:0x%2X(%31[^)]) at %4X not yet emulated!%n", &op, name, &at, &end);
+    FUZZ_CHECK(got == 3 && static_cast<std::size_t>(end) == line.size(), "message line \"%s\"", text.c_str());
+}
+
+std::string readlog()
+{
+    std::string log;
+    if (std::FILE *f = std::fopen(logpath.c_str(), "rb")) {
+        char block[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            log.append(block, n);
+        std::fclose(f);
+    }
+    return log;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    task85 &t = fuzzkit::machine();
+    fuzzkit::loadmachine(t, data, size);
+    NoDisplay display;
+    runcontrol control;
+    control.limit = BUDGET;
+    const int result = runtask(t, display, &control);
+    fuzzkit::checkmachine(t);
+    FUZZ_CHECK(result == RUN_RETURNED || result == RUN_STOPPED || result == RUN_INTERRUPTED, "result %d", result);
+    FUZZ_CHECK(control.executed <= BUDGET, "executed %llu", static_cast<unsigned long long>(control.executed));
+
+    const std::string log = readlog();
+    FUZZ_CHECK(log.empty() || log.back() == '\n', "log ends inside a line");
+    std::uint64_t traces = 0;
+    for (std::size_t from = 0; from < log.size();) {
+        const std::size_t end = log.find('\n', from);
+        const std::string_view line = std::string_view(log).substr(from, end - from);
+        if (line.substr(0, 3) == "PC:") {
+            checktrace(t, line);
+            ++traces;
+        } else {
+            checkwarning(line);
+        }
+        from = end + 1;
+    }
+    // One line per executed instruction, one more at the return entry or
+    // after the stop opcode.
+    const std::uint64_t extra = result == RUN_INTERRUPTED ? 0 : 1;
+    FUZZ_CHECK(traces == control.executed + extra, "%llu trace lines for %llu instructions",
+               static_cast<unsigned long long>(traces), static_cast<unsigned long long>(control.executed));
+    return 0;
+}
