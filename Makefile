@@ -82,5 +82,4 @@ lint: build
 	  || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
 
 clean:
-	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(WEBBUILD) $(WEBDIR)
-	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(ASANBUILD) $(BENCHBUILD) $(WEBBUILD) $(WEBDIR) $(FUZZBUILD)
