@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (std::size_t a = 0; a < MEMSIZE; ++a)
             given += image.given[a];
         FUZZ_CHECK(given == image.count, "%zu given, count %zu", given, image.count);
-        FUZZ_CHECK(image.count == 0 || (image.given[image.low] && image.given[image.high] && image.low <= image.high),
+        FUZZ_CHECK(image.count == 0 ||
+                       (image.given[image.low] && image.given[image.high] && image.low <= image.high),
                    "low %04X high %04X", image.low, image.high);
     } else {
         FUZZ_CHECK(error.rfind("fuzz.hex", 0) == 0, "error \"%s\" does not name the file", error.c_str());
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<std::uint8_t> before(t.memory, t.memory + MEMSIZE);
     const std::int32_t pc = t.PC;
     const std::string path = kitdir() + "fuzz.hex";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(size));
     ProgramImage loaded;
     std::string loadError;
     const bool applied = loadprogram(path, "fuzz.hex", ProgFormat::IntelHex, 0, t, loaded, loadError);

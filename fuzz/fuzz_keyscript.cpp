@@ -1,8 +1,11 @@
-// The tavro-cli key-word reader on any text: an accepted script names only
-// real keys and reads back the same from their canonical names; a refused
-// one says where, and the words before it are all it kept.
+// The tavro-cli key-word reader on any text, against a plain reading of the
+// same text: white-space separated words, '#' to the end of the line a
+// comment, each word one of the names below in any case. An accepted script
+// gives one key per word, the key that word names; a refused one names its
+// first word that is no key; keys already in the list are kept.
 #include "cli/keyscript.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,41 +13,62 @@
 
 namespace {
 
-#define CHECK(cond, text)                                                                                            \
-    do {                                                                                                             \
-        if (!(cond)) {                                                                                               \
-            std::fprintf(stderr, "broken: %s: %s\n", #cond, std::string(text).c_str());                             \
-            std::abort();                                                                                            \
-        }                                                                                                            \
+#define CHECK(cond, text)                                                                                    \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "broken: %s: %s\n", #cond, std::string(text).c_str());                      \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 std::string canonical(const KeyWord &k)
 {
-    switch (k.key) {
-    case KeyName::Hex:
-        return std::string(1, static_cast<char>(k.code));
-    case KeyName::S:
-        return "S";
-    case KeyName::G:
-        return "G";
-    case KeyName::M:
-        return "M";
-    case KeyName::P:
-        return "P";
-    case KeyName::Cr:
-        return "CR";
-    case KeyName::Esc:
-        return "ESC";
-    case KeyName::Prev:
-        return "PREV";
-    case KeyName::Ctl:
+    switch (k.kind) {
+    case WordKind::Key:
+        return std::string(keyWord(k.key));
+    case WordKind::Ctl:
         return "CTL";
-    case KeyName::Shf:
+    case WordKind::Shf:
         return "SHF";
-    case KeyName::Regs:
+    case WordKind::Regs:
         return "REGS";
     }
     return "?";
+}
+
+// The words of `text`, as a reader of the script would see them.
+std::vector<std::string> words(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '\n')
+            comment = false;
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (comment || blank || c == '#') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+            comment = comment || c == '#';
+            continue;
+        }
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (!word.empty())
+        out.push_back(word);
+    return out;
+}
+
+bool named(const std::string &word)
+{
+    static const char *const NAMES[] = {"0", "1", "2",  "3",   "4",    "5",   "6",   "7",   "8",
+                                        "9", "A", "B",  "C",   "D",    "E",   "F",   "S",   "G",
+                                        "M", "P", "CR", "ESC", "PREV", "CTL", "SHF", "REGS"};
+    for (const char *n : NAMES)
+        if (word == n)
+            return true;
+    return false;
 }
 
 bool same(const std::vector<KeyWord> &a, const std::vector<KeyWord> &b)
@@ -52,7 +76,7 @@ bool same(const std::vector<KeyWord> &a, const std::vector<KeyWord> &b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].key != b[i].key || (a[i].key == KeyName::Hex && a[i].code != b[i].code))
+        if (a[i].kind != b[i].kind || (a[i].kind == WordKind::Key && a[i].key != b[i].key))
             return false;
     return true;
 }
@@ -65,20 +89,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const bool oneline = data[0] & 1;
     const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-    const std::vector<KeyWord> before{{KeyName::Esc, 0}};
+    const std::vector<KeyWord> before{{WordKind::Key, Key::Esc}};
     std::vector<KeyWord> keys = before;
     std::string error;
     const bool ok = parsekeys(text, "input", oneline, keys, error);
-    CHECK(keys.size() >= before.size() && keys.front().key == KeyName::Esc, "keys already there are kept");
+    CHECK(keys.size() >= before.size() && keys.front().key == Key::Esc, "keys already there are kept");
     CHECK(keys.size() - before.size() <= text.size(), "more keys than characters");
     for (const KeyWord &k : keys)
-        if (k.key == KeyName::Hex)
-            CHECK((k.code >= '0' && k.code <= '9') || (k.code >= 'A' && k.code <= 'F'), std::to_string(k.code));
+        CHECK(k.kind != WordKind::Key || k.key <= Key::Prev, std::to_string(static_cast<int>(k.key)));
+    const std::vector<std::string> seen = words(text);
+    std::size_t firstBad = 0;
+    while (firstBad < seen.size() && named(seen[firstBad]))
+        ++firstBad;
+    CHECK(ok == (firstBad == seen.size()), ok ? "accepted \"" + seen[firstBad] + "\"" : error);
     if (!ok) {
-        CHECK(error.rfind("input", std::string::npos) != std::string::npos, error);
+        CHECK(error.find("(input") != std::string::npos, error);
+        std::string upper;
+        for (char c : error)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        CHECK(upper.find("\"" + seen[firstBad] + "\"") != std::string::npos,
+              error + " does not name " + seen[firstBad]);
         return 0;
     }
     CHECK(error.empty(), error);
+    CHECK(keys.size() - before.size() == seen.size(), std::to_string(seen.size()) + " words");
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        CHECK(canonical(keys[before.size() + i]) == seen[i],
+              seen[i] + " read as " + canonical(keys[before.size() + i]));
     std::string again;
     for (std::size_t i = before.size(); i < keys.size(); ++i)
         again += canonical(keys[i]) + " ";

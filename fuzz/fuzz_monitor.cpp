@@ -20,55 +20,30 @@ public:
     void showDisplay() override
     {
         check();
-        ctlBox = monitor.ctl;
+        ctlBox = monitor.ctlSet();
     }
     bool readCtl() override { return ctlBox; }
 
     void check() const
     {
-        FUZZ_CHECK(monitor.display.size() <= DISPLAY_MAX, "display \"%s\"", monitor.display.c_str());
-        FUZZ_CHECK(monitor.state >= SignOn && monitor.state <= Comparing, "state %d", monitor.state);
+        const std::string &shown = monitor.displayText();
+        FUZZ_CHECK(shown.size() <= DISPLAY_MAX, "display \"%s\"", shown.c_str());
+        const int state = monitor.currentState();
+        FUZZ_CHECK(state >= SignOn && state <= Comparing, "state %d", state);
         fuzzkit::checkmachine(*monitor.task);
     }
 };
 
-// One input byte, one key: the sixteen digits, the command keys, CR, ESC,
-// the previous-address key and CTL.
+// One input byte, one key: the 23 keys of the keypad, and the CTL box.
+constexpr int KEYS = static_cast<int>(Key::Prev) + 1;
+
 void press(Host &h, std::uint8_t byte)
 {
-    KeypadMonitor &m = h.monitor;
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    const int key = byte % 24;
-    if (key < 16) {
-        m.hexKey(DIGITS[key]);
-        return;
-    }
-    switch (key) {
-    case 16:
-        m.sKey();
-        break;
-    case 17:
-        m.gKey();
-        break;
-    case 18:
-        m.mKey();
-        break;
-    case 19:
-        m.pKey();
-        break;
-    case 20:
-        m.crKey();
-        break;
-    case 21:
-        m.escKey();
-        break;
-    case 22:
-        m.previousKey();
-        break;
-    default:
+    const int key = byte % (KEYS + 1);
+    if (key < KEYS)
+        h.monitor.press(static_cast<Key>(key));
+    else
         h.ctlBox = !h.ctlBox;
-        break;
-    }
 }
 
 } // namespace
@@ -93,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = keys; i < size; ++i) {
         press(host, data[i]);
         host.check();
-        FUZZ_CHECK(control.executed <= BUDGET, "executed %llu", static_cast<unsigned long long>(control.executed));
+        FUZZ_CHECK(control.executed <= BUDGET, "executed %llu",
+                   static_cast<unsigned long long>(control.executed));
     }
     return 0;
 }

@@ -23,7 +23,8 @@ bool ishex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // "PC:0000 SP:0000  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:00 " and the
 // mnemonic of that opcode.
-constexpr char TEMPLATE[] = "PC:#### SP:####  A:## B:## C:## D:## E:## H:## L:## M:##  CF:# ZF:# PF:#  op:## ";
+constexpr char TEMPLATE[] =
+    "PC:#### SP:####  A:## B:## C:## D:## E:## H:## L:## M:##  CF:# ZF:# PF:#  op:## ";
 constexpr std::size_t FIXED = sizeof TEMPLATE - 1;
 
 int hexvalue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
@@ -51,7 +52,8 @@ void checkwarning(std::string_view line)
     unsigned op = 0, at = 0;
     char name[32] = {};
     int end = 0;
-    const int got = std::sscanf(text.c_str(), "WARNING:0x%2X(%31[^)]) at %4X not yet emulated!%n", &op, name, &at, &end);
+    const int got =
+        std::sscanf(text.c_str(), "WARNING:0x%2X(%31[^)]) at %4X not yet emulated!%n", &op, name, &at, &end);
     FUZZ_CHECK(got == 3 && static_cast<std::size_t>(end) == line.size(), "message line \"%s\"", text.c_str());
 }
 
@@ -79,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     control.limit = BUDGET;
     const int result = runtask(t, display, &control);
     fuzzkit::checkmachine(t);
-    FUZZ_CHECK(result == RUN_RETURNED || result == RUN_STOPPED || result == RUN_INTERRUPTED, "result %d", result);
-    FUZZ_CHECK(control.executed <= BUDGET, "executed %llu", static_cast<unsigned long long>(control.executed));
+    FUZZ_CHECK(result == RUN_RETURNED || result == RUN_STOPPED || result == RUN_INTERRUPTED, "result %d",
+               result);
+    FUZZ_CHECK(control.executed <= BUDGET, "executed %llu",
+               static_cast<unsigned long long>(control.executed));
 
     const std::string log = readlog();
     FUZZ_CHECK(log.empty() || log.back() == '\n', "log ends inside a line");

@@ -60,7 +60,8 @@ void checkmachine(const task85 &t)
 {
     FUZZ_CHECK(t.PC >= 0 && t.PC <= 0xFFFF, "PC=%d", t.PC);
     FUZZ_CHECK(t.SP >= 0 && t.SP <= 0xFFFF, "SP=%d", t.SP);
-    FUZZ_CHECK((t.CY | t.Z | t.S | t.P | t.AC) <= 1, "flags CY=%d Z=%d S=%d P=%d AC=%d", t.CY, t.Z, t.S, t.P, t.AC);
+    FUZZ_CHECK((t.CY | t.Z | t.S | t.P | t.AC) <= 1, "flags CY=%d Z=%d S=%d P=%d AC=%d", t.CY, t.Z, t.S, t.P,
+               t.AC);
 }
 
 } // namespace fuzzkit

@@ -15,14 +15,14 @@ namespace fuzzkit {
 
 // Stops the run at once with a message naming the broken rule; libFuzzer
 // keeps the input that did it.
-#define FUZZ_CHECK(cond, ...)                                                                                        \
-    do {                                                                                                             \
-        if (!(cond)) {                                                                                               \
-            std::fprintf(stderr, "broken: %s: ", #cond);                                                            \
-            std::fprintf(stderr, __VA_ARGS__);                                                                       \
-            std::fputc('\n', stderr);                                                                                \
-            std::abort();                                                                                            \
-        }                                                                                                            \
+#define FUZZ_CHECK(cond, ...)                                                                                \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "broken: %s: ", #cond);                                                     \
+            std::fprintf(stderr, __VA_ARGS__);                                                               \
+            std::fputc('\n', stderr);                                                                        \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 // The input's head: registers, flags, PC, SP, the byte memory is filled

@@ -64,11 +64,12 @@ KitLock::Outcome KitLock::acquire(const std::string &dir, const std::string &nam
     fd = f;
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%ld %s\n", static_cast<long>(::getpid()), name.c_str());
-    // The name is a courtesy to the next kit; failing to write it changes
-    // nothing about the lock.
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof text && ::ftruncate(fd, 0) == 0 &&
-        ::pwrite(fd, text, static_cast<std::size_t>(n), 0) != n)
-        (void)::ftruncate(fd, 0);
+    // The name is a courtesy to the next kit (a short write leaves a line
+    // without its newline, which a reader takes for no name); failing to
+    // write it changes nothing about the lock.
+    [[maybe_unused]] const bool named = n > 0 && static_cast<std::size_t>(n) < sizeof text &&
+                                        ::ftruncate(fd, 0) == 0 &&
+                                        ::pwrite(fd, text, static_cast<std::size_t>(n), 0) == n;
     return Held;
 }
 
