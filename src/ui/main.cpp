@@ -1,7 +1,11 @@
 // Tavro: the 8085 trainer kit in a window.
+#include "core/kitlock.h"
+#include "core/task85.h"
+#include "ui/kitserver.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <csignal>
@@ -22,7 +26,23 @@ int main(int argc, char **argv)
     // instead of ending the kit before its image is saved.
     std::signal(SIGXFSZ, SIG_IGN);
     SimulatorApp app(argc, argv);
+    // Program files named on the command line (Qt's own options are gone).
+    QStringList files;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i)
+        files << QFileInfo(args[i]).absoluteFilePath();
+
+    // One kit per image: a second start hands its files to the running
+    // window, or says who is using the image, and ends here.
+    const std::string dir = kitdir();
+    KitLock lock;
+    int status = 0;
+    if (!claimKit(lock, dir, files, &status))
+        return status;
+    KitServer server;
+    server.listen(kitSocketPath(dir));
+
     SimulatorDialog::closeOnQuitSignals();
-    app.initInstance(SimulatorDialog::SPLASH_MS);
+    app.initInstance(SimulatorDialog::SPLASH_MS, &server, files);
     return 0;
 }

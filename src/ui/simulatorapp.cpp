@@ -1,8 +1,10 @@
 #include "ui/simulatorapp.h"
 
+#include "ui/kitserver.h"
 #include "ui/simulatordialog.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 SimulatorApp::SimulatorApp(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -14,10 +16,14 @@ SimulatorApp::SimulatorApp(int &argc, char **argv)
     accelTable = acceleratorTable();
 }
 
-bool SimulatorApp::initInstance(int splashMs)
+bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files)
 {
     auto *dialog = new SimulatorDialog(splashMs);
     setMainDialog(dialog);
+    if (server)
+        connect(server, &KitServer::handedOver, dialog, &SimulatorDialog::takeHandover);
+    if (!files.isEmpty())
+        QTimer::singleShot(0, dialog, [dialog, files] { dialog->openProgramFiles(files); });
     dialog->exec();
     setMainDialog(nullptr);
     delete dialog;

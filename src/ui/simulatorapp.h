@@ -10,6 +10,7 @@
 
 #include <span>
 
+class KitServer;
 class SimulatorDialog;
 
 class SimulatorApp : public QApplication {
@@ -19,8 +20,10 @@ public:
     SimulatorApp(int &argc, char **argv);
 
     // Runs the main window to its end; returns false, there is nothing more
-    // to do. `splashMs`: how long the start-up picture shows.
-    bool initInstance(int splashMs);
+    // to do. `splashMs`: how long the start-up picture shows. `server`, when
+    // given, brings later starts' program files to the window; `files` are
+    // this start's own.
+    bool initInstance(int splashMs, KitServer *server = nullptr, const QStringList &files = {});
 
     // The window that receives the accelerators' commands (none: no key is
     // translated).

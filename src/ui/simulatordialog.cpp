@@ -6,6 +6,10 @@
 #include "ui/dialogunits.h"
 
 #include "core/logfile.h"
+#if __has_include("core/progfile.h")
+#include "core/progfile.h"
+#define TAVRO_PROGRAM_FILES 1
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -224,7 +228,10 @@ void SimulatorDialog::initDialog()
     // kit as File > Exit does, so the image is saved.
     activeRun.store(&runctl);
     connect(&quitPoll, &QTimer::timeout, this, [this] {
-        if (!quitRequested.exchange(false))
+        // Not while the start-up picture holds the window back: closing a
+        // dialog before its exec() loop runs would leave that loop running
+        // with no window. The request waits for the window to be up.
+        if (splashPending || !quitRequested.exchange(false))
             return;
         if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
             box->close();
@@ -284,9 +291,15 @@ void SimulatorDialog::command(int id)
         if (autosave)
             autosave->afterKey(monitor);
         // A trace log the run or step could not write completely is said
-        // once, in the status bar: nothing else in the window shows the log.
-        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty())
-            showStatus(QStringLiteral("The %1").arg(QString::fromStdString(trouble.text)));
+        // once, in the status bar after what the run says of itself: nothing
+        // else in the window shows the log.
+        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty()) {
+            const QString told = QStringLiteral("The %1").arg(QString::fromStdString(trouble.text));
+            const QString shown = status->currentMessage();
+            showStatus(shown.isEmpty() ? told : shown + QStringLiteral(". ") + told);
+        }
+        if (!pendingFiles.isEmpty())
+            openProgramFiles(std::exchange(pendingFiles, {}));
         if (closePending) {
             closePending = false;
             reject();
@@ -312,6 +325,43 @@ void SimulatorDialog::command(int id)
 }
 
 void SimulatorDialog::exitKit() { reject(); }
+
+void SimulatorDialog::takeHandover(const QStringList &files)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    openProgramFiles(files);
+}
+
+void SimulatorDialog::openProgramFiles(const QStringList &files)
+{
+    if (files.isEmpty() || !monitor.task)
+        return;
+    if (monitor.running()) {
+        pendingFiles += files;
+        return;
+    }
+    for (const QString &file : files) {
+        const std::string path = QFile::encodeName(file).toStdString();
+        const std::string name = QFileInfo(file).fileName().toStdString();
+#ifdef TAVRO_PROGRAM_FILES
+        // A binary file goes where the kit's programs start.
+        constexpr std::uint16_t BINARY_AT = 0x4000;
+        ProgramImage loaded;
+        std::string error;
+        if (loadprogram(path, name, progformat(path, false), BINARY_AT, *monitor.task, loaded, error)) {
+            showStatus(QString::fromStdString(loadsummary(name, loaded)));
+        } else {
+            showStatus(QString::fromStdString(error));
+        }
+#else
+        showStatus(QStringLiteral("%1 not loaded: this kit reads no program files")
+                       .arg(QString::fromStdString(name)));
+#endif
+    }
+}
 
 void SimulatorDialog::runStarting() { showStatus(QStringLiteral("Running\u2026")); }
 
@@ -406,4 +456,5 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     QTimer::singleShot(splashMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     splash.hideSplash();
+    splashPending = false;
 }

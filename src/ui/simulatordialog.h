@@ -66,6 +66,13 @@ public:
     // the next message; the bar's accessible name and description follow it.
     void showStatus(const QString &message);
 
+    // A later start of the kit on the same image: comes to the front and
+    // opens the program files it was given (absolute paths).
+    void takeHandover(const QStringList &files);
+    // Loads program files into memory, each reported in the status bar; a
+    // file given while a program runs is loaded once the run has ended.
+    void openProgramFiles(const QStringList &files);
+
     // Fields of the kit.
     LedLabel led;
     KeypadMonitor monitor;
@@ -107,8 +114,10 @@ private:
     QTimer quitPoll;
     int splashMs;
     bool splashShown = false;
+    bool splashPending = true; // until the start-up picture has gone
     bool closePending = false;
     bool saveFailureShown = false;
+    QStringList pendingFiles; // handed over during a run
 };
 
 // The first of `dirs` that holds Help.html, as an absolute path, or an empty

@@ -1,8 +1,10 @@
 // The kit's window, driven as a user drives it: keys, buttons, menus and
 // boxes. Every test runs in a fresh TMPDIR with a window of its own.
+#include "core/kitlock.h"
 #include "core/opcodes.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
+#include "ui/kitserver.h"
 #include "ui/ledlabel.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -128,6 +131,8 @@ private slots:
     void statusTellsWhatTheKitDid();
     void clockFrequencyIsCheckedAndKept();
     void escStopsAPacedEndlessLoopQuickly();
+    void imageInUseByTheCliGivesABox();
+    void secondWindowHandsOverToTheFirst();
     void splashIsCentredByClientSize();
     void splashComesFirstAndOnce();
 
@@ -818,9 +823,8 @@ void WindowTest::cutLogIsToldInTheStatusBar()
     QCOMPARE(display(), QStringLiteral("COMAND="));
     QCOMPARE(dlg->monitor.lastRun(), RUN_STOPPED);
     const QString told = dlg->statusBar()->currentMessage();
-    QVERIFY2(
-        told.startsWith(QStringLiteral("The trace log ") + tmp->filePath(QStringLiteral("TavroLog.txt"))),
-        qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("The trace log ") + tmp->filePath(QStringLiteral("TavroLog.txt"))),
+             qPrintable(told));
     QVERIFY2(told.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(told));
 
     // Said once: the next key does not say it again.
@@ -1058,6 +1062,124 @@ void WindowTest::escStopsAPacedEndlessLoopQuickly()
     QVERIFY2(dlg->monitor.task->stats.instructions <= most,
              qPrintable(QString::number(dlg->monitor.task->stats.instructions)));
     QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at 400")));
+}
+
+// A start that finds tavro-cli using the image says so, with its process,
+// and does not start a kit.
+void WindowTest::imageInUseByTheCliGivesABox()
+{
+    const std::string dir = QDir(tmp->path()).filePath(QString()).toStdString();
+    KitLock cli;
+    QCOMPARE(cli.acquire(dir, "tavro-cli"), KitLock::Held);
+    QString text;
+    int boxes = 0;
+    onModal([&](QWidget *box) {
+        ++boxes;
+        text = boxText(box);
+        box->close();
+    });
+    KitLock mine;
+    int status = -1;
+    QVERIFY(!claimKit(mine, dir, {}, &status));
+    QCOMPARE(status, 1);
+    QCOMPARE(boxes, 1);
+    QVERIFY(!mine.held());
+    const QString who =
+        QStringLiteral("in use by tavro-cli (process %1)").arg(QCoreApplication::applicationPid());
+    QVERIFY2(text.contains(who), qPrintable(text));
+    QVERIFY2(text.contains(tmp->path()), qPrintable(text));
+
+    cli.release();
+    QVERIFY(claimKit(mine, dir, {}, &status));
+    QVERIFY(mine.held());
+}
+
+namespace {
+
+QProcessEnvironment kitEnvironment(const QString &dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// Waits until a window process holds the image's lock and listens.
+bool windowReady(const QString &dir, QProcess &window)
+{
+    if (!window.waitForStarted(30000))
+        return false;
+    const QString expect = QStringLiteral("%1 tavro\n").arg(window.processId());
+    QFile lockFile(QDir(dir).filePath(QString::fromLatin1(KitLock::FILENAME)));
+    for (int i = 0; i < 600 && window.state() == QProcess::Running; ++i) {
+        if (lockFile.open(QIODevice::ReadOnly)) {
+            const bool held = QString::fromLatin1(lockFile.readAll()) == expect;
+            lockFile.close();
+            if (held && QFileInfo::exists(QDir(dir).filePath(QStringLiteral("Tavro.sock"))))
+                return true;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+} // namespace
+
+// Real processes of the built programs: a second window hands over to the
+// first and ends, tavro-cli is refused while the window runs, and a window
+// killed outright leaves no lock behind.
+void WindowTest::secondWindowHandsOverToTheFirst()
+{
+    destroyWindow();
+    const QString dir = tmp->path();
+    QProcess first;
+    first.setProcessEnvironment(kitEnvironment(dir));
+    first.start(QStringLiteral(TAVRO_APP), {});
+    QVERIFY(windowReady(dir, first));
+
+    QProcess cli;
+    cli.setProcessEnvironment(kitEnvironment(dir));
+    cli.start(QStringLiteral(TAVRO_CLI), {QStringLiteral("ESC")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 6);
+    QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardError()),
+             QStringLiteral("tavro-cli: %1 is in use by another Tavro (process %2)\n")
+                 .arg(QDir(dir).filePath(QStringLiteral("Tavro.mem")))
+                 .arg(first.processId()));
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+
+    QFile program(QDir(dir).filePath(QStringLiteral("prog.hex")));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write(":03400000C31C08D6\n:00000001FF\n");
+    program.close();
+    QProcess second;
+    second.setProcessEnvironment(kitEnvironment(dir));
+    second.setWorkingDirectory(dir);
+    second.start(QStringLiteral(TAVRO_APP), {QStringLiteral("prog.hex")});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first window saves and ends as on File > Exit.
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+    const QByteArray saved = image();
+    QCOMPARE(saved.size(), 65536);
+#if __has_include("core/progfile.h")
+    QCOMPARE(saved.mid(0x4000, 3), QByteArray::fromHex("C31C08"));
+#endif
+
+    QProcess killed;
+    killed.setProcessEnvironment(kitEnvironment(dir));
+    killed.start(QStringLiteral(TAVRO_APP), {});
+    QVERIFY(windowReady(dir, killed));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(30000));
+    cli.start(QStringLiteral(TAVRO_CLI), {QStringLiteral("ESC")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
 }
 
 void WindowTest::splashIsCentredByClientSize()
