@@ -45,7 +45,10 @@ QByteArray message(const QStringList &files)
 
 } // namespace
 
-QString kitSocketPath(const std::string &dir) { return QString::fromStdString(dir) + QStringLiteral("Tavro.sock"); }
+QString kitSocketPath(const std::string &dir)
+{
+    return QString::fromStdString(dir) + QStringLiteral("Tavro.sock");
+}
 
 KitServer::KitServer(QObject *parent)
     : QObject(parent)
@@ -125,9 +128,10 @@ QString kitInUseText(const std::string &dir, const KitLock &lock)
                                                   : QString::fromStdString(lock.holderProgram());
     if (lock.holderPid() > 0)
         who += QStringLiteral(" (process %1)").arg(lock.holderPid());
-    return QStringLiteral("The memory image in %1 is in use by %2.\n\nTry again when it has finished. To run a "
-                          "separate kit beside it, start this one with a temporary directory of its own "
-                          "(TMPDIR).")
+    return QStringLiteral(
+               "The memory image in %1 is in use by %2.\n\nTry again when it has finished. To run a "
+               "separate kit beside it, start this one with a temporary directory of its own "
+               "(TMPDIR).")
         .arg(folder, who);
 }
 
