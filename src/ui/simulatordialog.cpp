@@ -6,10 +6,7 @@
 #include "ui/dialogunits.h"
 
 #include "core/logfile.h"
-#if __has_include("core/progfile.h")
 #include "core/progfile.h"
-#define TAVRO_PROGRAM_FILES 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -346,7 +343,6 @@ void SimulatorDialog::openProgramFiles(const QStringList &files)
     for (const QString &file : files) {
         const std::string path = QFile::encodeName(file).toStdString();
         const std::string name = QFileInfo(file).fileName().toStdString();
-#ifdef TAVRO_PROGRAM_FILES
         // A binary file goes where the kit's programs start.
         constexpr std::uint16_t BINARY_AT = 0x4000;
         ProgramImage loaded;
@@ -356,10 +352,6 @@ void SimulatorDialog::openProgramFiles(const QStringList &files)
         } else {
             showStatus(QString::fromStdString(error));
         }
-#else
-        showStatus(QStringLiteral("%1 not loaded: this kit reads no program files")
-                       .arg(QString::fromStdString(name)));
-#endif
     }
 }
 

@@ -1167,9 +1167,7 @@ void WindowTest::secondWindowHandsOverToTheFirst()
     QCOMPARE(first.exitCode(), 0);
     const QByteArray saved = image();
     QCOMPARE(saved.size(), 65536);
-#if __has_include("core/progfile.h")
     QCOMPARE(saved.mid(0x4000, 3), QByteArray::fromHex("C31C08"));
-#endif
 
     QProcess killed;
     killed.setProcessEnvironment(kitEnvironment(dir));
