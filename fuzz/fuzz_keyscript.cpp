@@ -1,7 +1,7 @@
 // The tavro-cli key-word reader on any text, against a plain reading of the
 // same text: white-space separated words, '#' to the end of the line a
-// comment, each word one of the names below in any case. An accepted script
-// gives one key per word, the key that word names; a refused one names its
+// comment, each word one of the names below in any case or a run of hex
+// digits (one key each). An accepted script gives the keys its words name; a refused one names its
 // first word that is no key; keys already in the list are kept.
 #include "cli/keyscript.h"
 
@@ -32,6 +32,8 @@ std::string canonical(const KeyWord &k)
         return "SHF";
     case WordKind::Regs:
         return "REGS";
+    case WordKind::Time:
+        return "TIME";
     }
     return "?";
 }
@@ -62,13 +64,37 @@ std::vector<std::string> words(const std::string &text)
 
 bool named(const std::string &word)
 {
-    static const char *const NAMES[] = {"0", "1", "2",  "3",   "4",    "5",   "6",   "7",   "8",
-                                        "9", "A", "B",  "C",   "D",    "E",   "F",   "S",   "G",
-                                        "M", "P", "CR", "ESC", "PREV", "CTL", "SHF", "REGS"};
+    static const char *const NAMES[] = {"0", "1", "2",  "3",   "4",    "5",   "6",   "7",    "8",
+                                        "9", "A", "B",  "C",   "D",    "E",   "F",   "S",    "G",
+                                        "M", "P", "CR", "ESC", "PREV", "CTL", "SHF", "REGS", "TIME"};
     for (const char *n : NAMES)
         if (word == n)
             return true;
     return false;
+}
+
+// A word of hexadecimal digits, as an address or byte is written: one key
+// for each digit.
+bool hexword(const std::string &word)
+{
+    for (char c : word)
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
+            return false;
+    return !word.empty();
+}
+
+// The words as the keys they press.
+std::vector<std::string> expand(const std::vector<std::string> &words)
+{
+    std::vector<std::string> keys;
+    for (const std::string &w : words) {
+        if (named(w))
+            keys.push_back(w);
+        else
+            for (char c : w)
+                keys.push_back(std::string(1, c));
+    }
+    return keys;
 }
 
 bool same(const std::vector<KeyWord> &a, const std::vector<KeyWord> &b)
@@ -99,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CHECK(k.kind != WordKind::Key || k.key <= Key::Prev, std::to_string(static_cast<int>(k.key)));
     const std::vector<std::string> seen = words(text);
     std::size_t firstBad = 0;
-    while (firstBad < seen.size() && named(seen[firstBad]))
+    while (firstBad < seen.size() && (named(seen[firstBad]) || hexword(seen[firstBad])))
         ++firstBad;
     CHECK(ok == (firstBad == seen.size()), ok ? "accepted \"" + seen[firstBad] + "\"" : error);
     if (!ok) {
@@ -112,10 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     CHECK(error.empty(), error);
-    CHECK(keys.size() - before.size() == seen.size(), std::to_string(seen.size()) + " words");
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        CHECK(canonical(keys[before.size() + i]) == seen[i],
-              seen[i] + " read as " + canonical(keys[before.size() + i]));
+    const std::vector<std::string> pressed = expand(seen);
+    CHECK(keys.size() - before.size() == pressed.size(), std::to_string(pressed.size()) + " keys");
+    for (std::size_t i = 0; i < pressed.size(); ++i)
+        CHECK(canonical(keys[before.size() + i]) == pressed[i],
+              pressed[i] + " read as " + canonical(keys[before.size() + i]));
     std::string again;
     for (std::size_t i = before.size(); i < keys.size(); ++i)
         again += canonical(keys[i]) + " ";

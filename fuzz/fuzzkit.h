@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/exec.h"
+#include "core/opcodes.h"
 #include "core/task85.h"
+#include "core/trace.h"
 
 #include <cstddef>
 #include <cstdint>
