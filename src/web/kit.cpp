@@ -11,6 +11,7 @@
 #include "core/exec.h"
 #include "core/opcodes.h"
 #include "core/task85.h"
+#include "core/timing.h"
 #include "diag/diag.h"
 #include "monitor/autosave.h"
 #include "monitor/key.h"
@@ -28,10 +29,8 @@ namespace {
 // The page's side: the display as bytes (the kit's characters are Latin-1),
 // the CTL box, and one turn of the browser's event loop.
 EM_JS(void, page_show, (const char *text, int length, int ctl), { Module.onDisplay(text, length, ctl); });
-EM_ASYNC_JS(void, page_yield, (), { await Module.yieldToPage(); });
-
-// What the instruction count of a run holds until a run has set it.
-constexpr std::uint64_t NO_RUN = ~std::uint64_t{0};
+EM_JS(void, page_status, (const char *text), { Module.onStatus(UTF8ToString(text)); });
+EM_ASYNC_JS(void, page_yield, (double ms), { await Module.yieldToPage(ms); });
 
 // How long a running program keeps the page before it hands it a turn.
 constexpr double RUN_TURN_MS = 12.0;
@@ -42,7 +41,12 @@ public:
     runcontrol control;
     std::unique_ptr<AutoSaver> autosave;
     bool ctlBox = false;
+    std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
+    bool kitSpeed = false;
     double turnStart = 0;
+    // Where a paced run started: the wall clock and the T-states counted.
+    double runStart = 0;
+    std::uint64_t runCycles = 0;
 
     void showDisplay() override
     {
@@ -52,11 +56,34 @@ public:
     }
     bool readCtl() override { return ctlBox; }
 
+    void runStarting() override
+    {
+        control.pacekhz = kitSpeed ? clockKhz : 0;
+        runStart = emscripten_get_now();
+        runCycles = monitor.task->stats.tstates;
+        page_status("Running\u2026");
+    }
+    void activityEnded(ActivityEnd how) override
+    {
+        page_status(statusline(how, *monitor.task, clockKhz).c_str());
+    }
+
+    // Between slices: a turn for the page every few milliseconds. A run paced
+    // at the kit's speed that is ahead of the kit waits here, in the page's
+    // own time, until the kit would have caught up, so the driver finds
+    // nothing left to wait for and the browser is not kept busy meanwhile.
     void onSlice()
     {
-        if (emscripten_get_now() - turnStart < RUN_TURN_MS)
+        const double now = emscripten_get_now();
+        double wait = 0;
+        if (control.pacekhz != 0) {
+            const double due =
+                runStart + static_cast<double>(monitor.task->stats.tstates - runCycles) / control.pacekhz;
+            wait = due - now;
+        }
+        if (wait < 1 && now - turnStart < RUN_TURN_MS)
             return;
-        page_yield();
+        page_yield(wait > 0 ? wait : 0);
         turnStart = emscripten_get_now();
     }
 };
@@ -98,7 +125,6 @@ EMSCRIPTEN_KEEPALIVE int tavro_press(const char *word)
         return 1;
     }
     kit->control.stop = false;
-    kit->control.executed = NO_RUN;
     kit->turnStart = emscripten_get_now();
     m.press(*key);
     kit->autosave->afterKey(m);
@@ -111,9 +137,23 @@ EMSCRIPTEN_KEEPALIVE void tavro_stop() { kit->control.stop = true; }
 EMSCRIPTEN_KEEPALIVE int tavro_ctl() { return kit->ctlBox ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void tavro_set_ctl(int on) { kit->ctlBox = on != 0; }
 
-// Whether the last key ran a program, and how many instructions it executed.
-EMSCRIPTEN_KEEPALIVE int tavro_ran() { return kit->control.executed != NO_RUN ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE double tavro_executed() { return static_cast<double>(kit->control.executed); }
+// The clock frequency, and whether runs keep to the kit's pace at it.
+// tavro_set_clock takes the frequency as the user writes it, in MHz ("3.072"),
+// and returns 0 for a text the kit does not take.
+EMSCRIPTEN_KEEPALIVE int tavro_set_clock(const char *mhz)
+{
+    std::uint32_t khz = 0;
+    if (!parseclock(mhz, khz))
+        return 0;
+    kit->clockKhz = khz;
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE const char *tavro_clock()
+{
+    text = mhztext(kit->clockKhz);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE void tavro_set_kit_speed(int on) { kit->kitSpeed = on != 0; }
 
 EMSCRIPTEN_KEEPALIVE const char *tavro_registers()
 {

@@ -74,10 +74,6 @@
       registersEl.textContent = kit.UTF8ToString(kit._tavro_registers());
   }
 
-  function formatMs(ms) {
-    return ms < 1 ? ms.toFixed(3) + ' ms' : ms < 1000 ? ms.toFixed(1) + ' ms' : (ms / 1000).toFixed(2) + ' s';
-  }
-
   // ---------------------------------------------------------------------
   // The keypad and the keyboard.
 
@@ -164,12 +160,10 @@
   async function pressNow(word) {
     if (!kit || running)
       return;
-    const start = performance.now();
     const done = kit.ccall('tavro_press', 'number', ['string'], [word], {async: true});
     if (kit._tavro_running()) {
       running = true;
       document.body.classList.add('running');
-      setStatus('Running… ESC stops the program.');
       let ended;
       runEnded = new Promise((resolve) => { ended = resolve; });
       await done;
@@ -179,21 +173,14 @@
     } else {
       await done;
     }
-    if (kit && kit._tavro_ran())
-      reportRun(performance.now() - start);
     showRegisters();
     copyImageIfSaved();
   }
 
-  function reportRun(ms) {
-    const n = kit._tavro_executed();
-    setStatus('Last run: ' + n.toLocaleString('en-US') + (n === 1 ? ' instruction' : ' instructions') +
-              ' in ' + formatMs(ms) + '.');
-  }
-
   // A running program hands the page a turn: after the next frame is painted
   // when the page is visible, at once (through a message to itself, which the
-  // browser does not slow down as it does timers) when it is hidden.
+  // browser does not slow down in a background tab as it does timers) when it
+  // is hidden. A run at the kit's speed that is ahead of the kit waits `ms`.
   const turns = new MessageChannel();
   let wake = null;
   turns.port1.onmessage = () => {
@@ -202,9 +189,13 @@
     if (w)
       w();
   };
-  function yieldToPage() {
+  function yieldToPage(ms) {
     showRegisters();
     return new Promise((resolve) => {
+      if (ms >= 1) {
+        setTimeout(resolve, ms);
+        return;
+      }
       wake = resolve;
       if (document.hidden)
         turns.port2.postMessage(0);
@@ -212,6 +203,60 @@
         requestAnimationFrame(() => turns.port2.postMessage(0));
     });
   }
+
+  // ---------------------------------------------------------------------
+  // The clock and Kit Speed, kept in this browser as the window keeps them.
+
+  const CLOCK_KEY = 'tavro-clock:' + SCOPE;
+  const KIT_SPEED_KEY = 'tavro-kit-speed:' + SCOPE;
+
+  function remembered(key) {
+    try {
+      return localStorage.getItem(key);
+    } catch {
+      return null;
+    }
+  }
+  function remember(key, value) {
+    try {
+      localStorage.setItem(key, value);
+    } catch {
+      // not kept: the setting holds for this visit
+    }
+  }
+
+  function applyTiming() {
+    const kept = remembered(CLOCK_KEY);
+    if (kept === null || !kit.ccall('tavro_set_clock', 'number', ['string'], [kept]))
+      kit.ccall('tavro_set_clock', 'number', ['string'], ['3.072']);
+    $('clock').value = kit.UTF8ToString(kit._tavro_clock());
+    $('kit-speed').checked = remembered(KIT_SPEED_KEY) === 'on';
+    kit._tavro_set_kit_speed($('kit-speed').checked ? 1 : 0);
+  }
+
+  $('clock-form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    if (!kit)
+      return;
+    const text = $('clock').value.trim();
+    const current = kit.UTF8ToString(kit._tavro_clock());
+    if (!kit.ccall('tavro_set_clock', 'number', ['string'], [text])) {
+      setStatus('"' + text + '" is not a clock frequency the kit takes: give a number of MHz from 0.5 to 20 ' +
+                'with at most three decimals, such as 3.072. The clock stays at ' + current + ' MHz.');
+      $('clock').value = current;
+      return;
+    }
+    $('clock').value = kit.UTF8ToString(kit._tavro_clock());
+    remember(CLOCK_KEY, $('clock').value);
+    setStatus('The clock is ' + $('clock').value + ' MHz.');
+  });
+
+  $('kit-speed').addEventListener('change', (e) => {
+    if (!kit)
+      return;
+    kit._tavro_set_kit_speed(e.target.checked ? 1 : 0);
+    remember(KIT_SPEED_KEY, e.target.checked ? 'on' : 'off');
+  });
 
   // ---------------------------------------------------------------------
   // The memory image in IndexedDB.
@@ -305,6 +350,7 @@
       }],
       onDisplay: (ptr, length, ctl) => showDisplay(latin1(ptr, length), ctl),
       yieldToPage,
+      onStatus: setStatus,
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
       onAbort: (what) => failed(new Error(String(what))),
@@ -316,13 +362,14 @@
     kit._tavro_start();
     kit._tavro_set_ctl(buttons.get('CTL').getAttribute('aria-pressed') === 'true' ? 1 : 0);
     showRegisters();
+    applyTiming();
     setKitEnabled(true);
     setStatus(storageProblem || (image ? 'Memory as it was left.' : 'Memory is empty.') + ' Ready.');
   }
 
   // The keypad and the file tools work only while this tab holds the kit.
   function setKitEnabled(on) {
-    for (const id of ['keyboard', 'files'])
+    for (const id of ['keyboard', 'files', 'clock-form'])
       $(id).inert = !on;
   }
 

@@ -42,6 +42,7 @@ async function openKit(name = `kit${++kits}`, options = {}) {
 }
 
 const display = (page) => page.evaluate("document.getElementById('display').textContent");
+const status = (page) => page.evaluate("document.getElementById('status').textContent");
 const registers = (page) => page.evaluate("document.getElementById('registers').textContent");
 const idle = (page) => page.waitFor("!document.body.classList.contains('running')");
 
@@ -80,7 +81,7 @@ describe('keys', () => {
     await type(page, EXAMPLE);
     assert.equal(await display(page), 'WAITA');
     assert.match(await registers(page), /^A = 41 {2}F = 00\n[^]*\nP = 081C\nS = 20FF$/);
-    assert.match(await page.evaluate("document.getElementById('status').textContent"), /Last run: 4 instructions/);
+    assert.match(await status(page), /^Returned to the monitor · 4 instructions · 45 T-states · 0\.000015 s at 3\.072 MHz$/);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -157,6 +158,38 @@ describe('runs', () => {
     assert.equal(await display(page), 'SUBSTUT?');
     await page.close();
   });
+
+  test('Kit Speed keeps a run to the clock, and ESC still stops it at once', async () => {
+    const page = await openKit();
+    // LXI B,2000; DCX B; MOV A,B; ORA C; JNZ 4003; CF: 196,615 T-states,
+    // 0.393230 s at 0.5 MHz.
+    await type(page, 'esc s cr cr 4000 cr 01 cr 00 cr 20 cr 0b cr 78 cr b1 cr c2 cr 03 cr 40 cr cf cr esc');
+    await page.evaluate(`(() => { const c = document.getElementById('clock'); c.value = '0.5';
+      document.getElementById('clock-form').requestSubmit(); document.getElementById('kit-speed').click(); })()`);
+    assert.match(await status(page), /clock is 0\.500 MHz/);
+    await type(page, 'g cr cr 4000');
+    const started = Date.now();
+    await page.key('Enter');
+    await idle(page);
+    assert.ok(Date.now() - started >= 390, `the run took ${Date.now() - started} ms`);
+    assert.equal(await status(page),
+                 'Stopped at the stop opcode, 4009 · 32,769 instructions · 196,615 T-states · 0.393230 s at 0.500 MHz');
+    // At the kit's pace an endless loop still stops at ESC.
+    await type(page, 'esc s cr cr 4010 cr c3 cr 10 cr 40 cr esc g cr cr 4010');
+    await page.key('Enter');
+    await new Promise((r) => setTimeout(r, 200));
+    const stopped = Date.now();
+    await page.key('Escape');
+    await idle(page);
+    assert.ok(Date.now() - stopped < 3000, `stopped after ${Date.now() - stopped} ms`);
+    assert.match(await status(page), /^Interrupted at 401[03] · /);
+    // The clock and Kit Speed are kept for the next visit.
+    await page.reload();
+    await page.waitFor("document.getElementById('status').textContent.includes('Ready')");
+    assert.equal(await page.evaluate("document.getElementById('clock').value"), '0.500');
+    assert.ok(await page.evaluate("document.getElementById('kit-speed').checked"));
+    await page.close();
+  });
 });
 
 describe('memory', () => {
@@ -207,12 +240,14 @@ describe('memory', () => {
 function runCli(script) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-cli-'));
   try {
-    const r = spawnSync(CLI, [], {input: words(script).join(' ') + ' regs\n', env: {...process.env, TMPDIR: tmp}});
+    const r = spawnSync(CLI, [], {input: words(script).join(' ') + ' time regs\n',
+                                  env: {...process.env, TMPDIR: tmp}});
     assert.equal(r.status, 0, `tavro-cli: ${r.stderr}`);
     const lines = r.stdout.toString('latin1').split('\n').slice(0, -1);
     const logFile = path.join(tmp, 'TavroLog.txt');
     return {
-      texts: lines.slice(0, -6),
+      texts: lines.slice(0, -7),
+      time: lines[lines.length - 7],
       registers: lines.slice(-6).join('\n'),
       log: fs.existsSync(logFile) ? fs.readFileSync(logFile) : null,
       image: fs.readFileSync(path.join(tmp, 'Tavro.mem')),
@@ -256,6 +291,14 @@ describe('the same as tavro-cli', () => {
       await type(page, script);
       assert.deepEqual(shown(await page.evaluate('shownTexts')), shown(cli.texts));
       assert.equal(await registers(page), cli.registers);
+      // The figures of the last activity: tavro-cli's TIME line and the
+      // page's status line.
+      const [, n, t, s] = /^(\d+) instructions, (\d+) T-states, ([\d.]+) s at 3\.072 MHz$/.exec(cli.time);
+      const figures = / · ([\d,]+) instructions? · ([\d,]+) T-states · ([\d.]+) s at 3\.072 MHz/.exec(await status(page));
+      if (n === '0')
+        assert.equal(figures, null);
+      else
+        assert.deepEqual(figures.slice(1).map((x) => x.replace(/,/g, '')), [n, t, s]);
       const image = await page.download('#download-image');
       assert.equal(image.name, 'Tavro.mem');
       assert.ok(image.bytes.equals(cli.image), 'the same memory image');
