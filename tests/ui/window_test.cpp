@@ -941,18 +941,21 @@ void WindowTest::statusTellsWhatTheKitDid()
     // LXI B,0080; DCX B; MOV A,B; ORA C; JNZ 4003; stop: 10 + 24 × 128 - 3 T-states.
     const QByteArray delay = QByteArray::fromHex("0180000B78B1C20340CF");
     std::copy(delay.begin(), delay.end(), dlg->monitor.task->memory + 0x4000);
+    // Long enough to be seen running however fast the machine: four passes of
+    // a 65,535-count loop. MVI D,04; LXI B,FFFF; DCX B; MOV A,B; ORA C;
+    // JNZ 4205; DCR D; JNZ 4202; stop. Each pass is 10 + (65,535 × 24 - 3)
+    // + 4 T-states and 262,143 instructions; the JNZ at 420C is taken three
+    // times: 7 + 4 × 1,572,851 + 3 × 10 + 7 = 6,291,448 T-states.
+    const QByteArray passes = QByteArray::fromHex("160401FFFF0B78B1C2054215C20242CF");
+    std::copy(passes.begin(), passes.end(), dlg->monitor.task->memory + 0x4200);
     QString during;
     QTimer::singleShot(0, dlg, [&] { during = bar->currentMessage(); });
-    dlg->monitor.task->memory[0x4001] = 0xFF; // long enough to be seen running
-    dlg->monitor.task->memory[0x4002] = 0xFF;
-    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    type(dlg, QStringLiteral("ESC G CR CR 4 2 0 0 CR"));
     QCOMPARE(during, QStringLiteral("Running\u2026"));
     QCOMPARE(bar->currentMessage(),
-             QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 262,141 instructions "
-                            "\u00B7 1,572,847 T-states \u00B7 0.511994 s at 3.072 MHz"));
+             QStringLiteral("Stopped at the stop opcode, 420F \u00B7 1,048,573 instructions "
+                            "\u00B7 6,291,448 T-states \u00B7 2.047997 s at 3.072 MHz"));
 
-    dlg->monitor.task->memory[0x4001] = 0x80;
-    dlg->monitor.task->memory[0x4002] = 0x00;
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     const QString stopped =
         QStringLiteral("Stopped at the stop opcode, 4009 \u00B7 513 instructions \u00B7 3,079 "
