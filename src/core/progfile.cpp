@@ -1,4 +1,5 @@
 #include "core/progfile.h"
+#include "core/safefile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -252,20 +253,6 @@ bool fail(std::string &error, std::string text)
 }
 
 std::string systemreason(int code) { return std::strerror(code); }
-
-bool writeall(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Creates a new file beside `path`, readable as a new file would be (the
 // umask applies), and returns its descriptor and name.

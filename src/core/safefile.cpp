@@ -9,10 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool writeall(int fd, const std::uint8_t *data, std::size_t size)
+bool writeall(int fd, const void *bytes, std::size_t size)
 {
+    const auto *data = static_cast<const std::uint8_t *>(bytes);
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
@@ -24,8 +23,6 @@ bool writeall(int fd, const std::uint8_t *data, std::size_t size)
     }
     return true;
 }
-
-} // namespace
 
 const char *unsafefile(int fd)
 {
@@ -66,7 +63,7 @@ bool replacefile(const std::string &path, const void *data, std::size_t size, st
         return false;
     }
     error.clear();
-    bool ok = writeall(fd, static_cast<const std::uint8_t *>(data), size);
+    bool ok = writeall(fd, data, size);
     if (!ok)
         error = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
     if (ok && ::fsync(fd) != 0) {

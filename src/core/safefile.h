@@ -26,3 +26,7 @@ int opensafe(const std::string &path, int flags, mode_t mode, const char **why);
 // destroys the file that was there. Returns false with `error` naming the
 // step that failed; the new file is removed then.
 bool replacefile(const std::string &path, const void *data, std::size_t size, std::string &error);
+
+// Writes all `size` bytes to `fd`, retrying after interrupted and short
+// writes. False when a write fails (errno tells why).
+bool writeall(int fd, const void *bytes, std::size_t size);
