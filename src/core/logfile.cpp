@@ -3,12 +3,15 @@
 #include "core/safefile.h"
 #include "core/task85.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,39 +28,92 @@ struct logsink {
     int error = 0;
 };
 
-// Both outlive every static destructor: exit() after a fatal error flushes
-// the open log through them last of all.
-logsink sink;
-char buffer[BLOCK];
-logtrouble trouble;
-
 // After the first failure the rest of the run's lines are dropped, so a
 // full disk neither slows the run nor gives a log with a hole in it.
-ssize_t sinkwrite(void *cookie, const char *data, std::size_t size)
+void writeblock(logsink &s, const char *data, std::size_t size)
 {
-    auto *s = static_cast<logsink *>(cookie);
     std::size_t done = 0;
-    while (s->error == 0 && done < size) {
-        const ssize_t n = ::write(s->fd, data + done, size - done);
+    while (s.error == 0 && done < size) {
+        const ssize_t n = ::write(s.fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            s->error = n < 0 ? errno : ENOSPC;
+            s.error = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(n);
-        s->written += static_cast<std::uint64_t>(n);
+        s.written += static_cast<std::uint64_t>(n);
     }
+}
+
+// The block the open log's lines are gathered in before they are written.
+struct logblock {
+    char *data = nullptr;
+    std::size_t used = 0;
+};
+
+// Never destroyed: when exit() ends the process with a log open (a fatal
+// error in a run), flushatexit still finds them whole and puts the log's
+// last lines on disk.
+logsink &sink = *new logsink;
+logblock &block = *new logblock;
+std::FILE *openfile = nullptr;
+logtrouble trouble;
+
+// The block's pages are mapped in one go: filled line by line, they would
+// each cost a page fault, and a fault is dear in a virtual machine.
+char *newblock()
+{
+#if defined(__GLIBC__) && defined(MAP_POPULATE)
+    void *p =
+        ::mmap(nullptr, BLOCK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED)
+        return static_cast<char *>(p);
+#endif
+    return static_cast<char *>(std::malloc(BLOCK));
+}
+
+void writeout()
+{
+    writeblock(sink, block.data, block.used);
+    block.used = 0;
+}
+
+void appendblock(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const std::size_t n = std::min(size, BLOCK - block.used);
+        std::memcpy(block.data + block.used, data, n);
+        block.used += n;
+        data += n;
+        size -= n;
+        if (block.used == BLOCK)
+            writeout();
+    }
+}
+
+// The open log's FILE is unbuffered: every message written through it comes
+// here at once and joins the trace lines in the order they were written.
+ssize_t sinkwrite(void *, const char *data, std::size_t size)
+{
+    appendblock(data, size);
     return static_cast<ssize_t>(size);
 }
 
-int sinkclose(void *cookie)
+int sinkclose(void *)
 {
-    auto *s = static_cast<logsink *>(cookie);
-    if (::close(s->fd) != 0 && s->error == 0)
-        s->error = errno;
-    s->fd = -1;
+    writeout();
+    if (::close(sink.fd) != 0 && sink.error == 0)
+        sink.error = errno;
+    sink.fd = -1;
+    openfile = nullptr;
     return 0;
+}
+
+void flushatexit()
+{
+    if (openfile != nullptr)
+        writeout();
 }
 
 int openflags(bool fresh) { return O_RDWR | O_NOFOLLOW | O_CLOEXEC | (fresh ? 0 : O_APPEND); }
@@ -115,13 +171,22 @@ std::FILE *openlog(bool fresh)
             refusal = unsafefile(fd);
     }
     std::FILE *f = nullptr;
+    if (refusal == nullptr && block.data == nullptr) {
+        block.data = newblock();
+        if (block.data == nullptr)
+            refusal = std::strerror(ENOMEM);
+        else
+            std::atexit(flushatexit);
+    }
     if (refusal == nullptr) {
         sink = logsink{fd, 0, 0};
-        f = ::fopencookie(&sink, "w", cookie_io_functions_t{nullptr, sinkwrite, nullptr, sinkclose});
+        block.used = 0;
+        f = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, sinkwrite, nullptr, sinkclose});
         if (f == nullptr)
             refusal = std::strerror(errno);
         else
-            std::setvbuf(f, buffer, _IOFBF, BLOCK);
+            std::setvbuf(f, nullptr, _IONBF, 0);
+        openfile = f;
     }
     if (f == nullptr) {
         if (fd >= 0)
@@ -135,9 +200,20 @@ std::FILE *openlog(bool fresh)
     return f;
 }
 
+char *logroom(std::FILE *stream, std::size_t size)
+{
+    if (stream != openfile || openfile == nullptr || size > BLOCK)
+        return nullptr;
+    if (BLOCK - block.used < size)
+        writeout();
+    return block.data + block.used;
+}
+
+void logfilled(std::size_t size) { block.used += size; }
+
 void closelog(std::FILE *log)
 {
-    std::fclose(log); // writes the last block through sinkwrite
+    std::fclose(log); // writes the last block and waits for it
     if (sink.error == 0)
         return;
     trouble.text = "trace log " + logpath + " incomplete, it stops after " + std::to_string(sink.written) +

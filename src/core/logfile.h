@@ -1,10 +1,11 @@
 // The trace log file of one run or single step: opened under the refusal
-// rules of the shared temporary directory, written through one 1 MiB buffer,
-// and checked when it is closed, so that a log the disk or a file size limit
+// rules of the shared temporary directory, written in 1 MiB blocks, and
+// checked when it is closed, so that a log the disk or a file size limit
 // cut short is reported instead of ending silently. Qt-free; the execution
 // drivers open and close it, the hosts take the report after a run or step.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,12 @@
 // belongs to another user is refused. Returns nullptr, after one line on
 // standard error, when the log cannot be opened.
 std::FILE *openlog(bool fresh);
+
+// Room for `size` bytes at the end of the log when `stream` is the open log
+// (nullptr otherwise): the trace writes its lines there, and logfilled says
+// how much of the room it used. Nothing else may be written in between.
+char *logroom(std::FILE *stream, std::size_t size);
+void logfilled(std::size_t size);
 
 // Closes a log opened by openlog, noting whether everything written to it
 // reached the file.

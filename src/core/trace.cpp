@@ -4,13 +4,15 @@
 #include "core/task85.h"
 #include "diag/diag.h"
 
+#include <cstddef>
 #include <cstring>
 
 int tracelevel = 1;
 int traceflag = 1;
 
 // Trace lines. A fixed template is patched from a table of hex pairs, so a
-// line costs a few stores and one buffered write, and nothing is allocated.
+// line costs a few stores straight into the log's block, and nothing is
+// allocated.
 
 namespace {
 
@@ -42,9 +44,15 @@ inline void put1(char *at, std::uint8_t v) { *at = HEX.pair[v & 15][1]; }
 
 } // namespace
 
-std::size_t tracetask(const task85 &t)
+namespace {
+
+// The longest line: the fixed part, a name cut at NAMEMAX, the newline.
+constexpr std::size_t NAMEMAX = 63;
+constexpr std::size_t LINEMAX = FIXEDLEN + NAMEMAX + 1;
+
+// Fills `line` (room for LINEMAX) and returns its length.
+std::size_t formatline(char *line, const task85 &t)
 {
-    char line[FIXEDLEN + 64];
     std::memcpy(line, TEMPLATE, FIXEDLEN);
     const std::uint8_t op = t.memory[t.PC];
     put4(line + 3, t.PC);
@@ -61,14 +69,27 @@ std::size_t tracetask(const task85 &t)
     put1(line + 66, t.Z);
     put1(line + 71, t.P);
     put2(line + 77, op);
+    // Names are a few letters: copied as they are read, with no separate
+    // pass to measure them.
     const char *name = t.opnames[op];
-    std::size_t len = std::strlen(name);
-    if (len > sizeof line - FIXEDLEN - 1)
-        len = sizeof line - FIXEDLEN - 1;
-    // The line is written by length and ends in a newline, not a zero.
-    std::memcpy(line + FIXEDLEN, name, len); // NOLINT(bugprone-not-null-terminated-result)
-    line[FIXEDLEN + len] = '\n';
-    const std::size_t total = FIXEDLEN + len + 1;
+    char *at = line + FIXEDLEN;
+    for (std::size_t i = 0; i < NAMEMAX && name[i] != '\0'; ++i)
+        *at++ = name[i];
+    *at++ = '\n';
+    return static_cast<std::size_t>(at - line);
+}
+
+} // namespace
+
+std::size_t tracetask(const task85 &t)
+{
+    if (char *at = logroom(logstream, LINEMAX)) {
+        const std::size_t total = formatline(at, t);
+        logfilled(total);
+        return total;
+    }
+    char line[LINEMAX];
+    const std::size_t total = formatline(line, t);
     fwrite_unlocked(line, 1, total, logstream);
     return total;
 }
