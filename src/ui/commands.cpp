@@ -39,7 +39,7 @@ constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
 // The Enter key of the numeric keypad is Enter as well.
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-constexpr std::array<Accelerator, 29> ACCELERATORS{{
+constexpr std::array<Accelerator, 31> ACCELERATORS{{
     {Qt::Key_0, NONE, ID_KEY_0},
     {Qt::Key_1, NONE, ID_KEY_1},
     {Qt::Key_2, NONE, ID_KEY_2},
@@ -70,9 +70,14 @@ constexpr std::array<Accelerator, 29> ACCELERATORS{{
     // Some keyboards send Enter without the keypad flag.
     {Qt::Key_Enter, NONE, ID_KEY_CR},
     {Qt::Key_Enter, CTRL, ID_KEY_PREVIOUS},
+    {Qt::Key_O, CTRL, ID_FILE_LOAD},
+    {Qt::Key_S, CTRL, ID_FILE_SAVE},
 }};
 
-constexpr std::array<MenuItem, 8> MENU{{
+constexpr std::array<MenuItem, 11> MENU{{
+    {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
+    {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
+    {"&File", nullptr, 0}, // File > Examples goes before this separator
     {"&File", "E&xit\tAlt+F4", ID_FILE_EXIT},
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
     {"&View", nullptr, 0},
@@ -103,6 +108,19 @@ constexpr std::array<CommandKey, 23> COMMAND_KEYS{{
 std::span<const KeypadKey> keypadKeys() { return KEYS; }
 std::span<const Accelerator> acceleratorTable() { return ACCELERATORS; }
 std::span<const MenuItem> menuItems() { return MENU; }
+
+namespace {
+constexpr std::array<ExampleProgram, 6> EXAMPLES{{
+    {"add-carry", "&8-bit Addition with Carry", "the sum goes to 4102, the carry to 4103"},
+    {"block-move", "&Block Transfer", "it copies 4100\u2013410F to 4200\u2013420F"},
+    {"bubble-sort", "Bubble &Sort", "it sorts the 8 bytes at 4101"},
+    {"bcd-add", "BCD Addition with &DAA", "the sum goes to 4104\u20134106"},
+    {"message", "&Message on the Display", "the display shows the message"},
+    {"count", "&Count with a Delay", "the display counts 0 to 9"},
+}};
+} // namespace
+
+std::span<const ExampleProgram> examplePrograms() { return EXAMPLES; }
 
 int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardModifiers modifiers)
 {

@@ -43,6 +43,9 @@ enum CommandId : int {
     ID_HELP_CONTENTS = 57666,
     ID_VIEW_CLOCK = 32810,     // View > Clock Frequency...
     ID_VIEW_KIT_SPEED = 32811, // View > Kit Speed (checkable)
+    ID_FILE_LOAD = 32812,      // File > Load Program... (Ctrl+O)
+    ID_FILE_SAVE = 32813,      // File > Save Program... (Ctrl+S)
+    ID_FILE_EXAMPLE = 32820,   // File > Examples: ID_FILE_EXAMPLE + the example's index
 };
 
 // Control ids of the window: the keypad buttons and the two boxes. The ESC
@@ -104,6 +107,15 @@ struct MenuItem {
     int command;
 };
 std::span<const MenuItem> menuItems();
+
+// One example program of File > Examples: res/examples/<file>.hex, built
+// into the program as :/examples/<file>.hex.
+struct ExampleProgram {
+    const char *file;
+    const char *title;  // the menu item
+    const char *result; // where to see what it did, for the status bar
+};
+std::span<const ExampleProgram> examplePrograms();
 
 // The key a keypad command presses, or nothing for the window's own commands.
 std::optional<Key> keyOfCommand(int command);

@@ -3,8 +3,10 @@
 #include "ui/kitserver.h"
 #include "ui/simulatordialog.h"
 
+#include <QAbstractSpinBox>
+#include <QFileDialog>
 #include <QKeyEvent>
-#include <QTimer>
+#include <QLineEdit>
 
 SimulatorApp::SimulatorApp(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -22,8 +24,8 @@ bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringLi
     setMainDialog(dialog);
     if (server)
         connect(server, &KitServer::handedOver, dialog, &SimulatorDialog::takeHandover);
-    if (!files.isEmpty())
-        QTimer::singleShot(0, dialog, [dialog, files] { dialog->openProgramFiles(files); });
+    // Loaded once the start-up picture has gone.
+    dialog->openProgramFiles(files);
     dialog->exec();
     setMainDialog(nullptr);
     delete dialog;
@@ -45,6 +47,13 @@ bool SimulatorApp::translateAccelerator(QEvent *event)
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !mainDialog || accelTable.empty())
         return false;
+    // Text typed into a field of a box (a file name, an address) is the
+    // box's, and so is every key of a file dialog.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() != mainDialog) {
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
+            qobject_cast<QFileDialog *>(focus->window()))
+            return false;
+    }
     auto *key = static_cast<QKeyEvent *>(event);
     const int id = matchAccelerator(accelTable, key->key(), key->modifiers());
     if (!id)

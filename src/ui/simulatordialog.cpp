@@ -4,6 +4,7 @@
 #include "ui/aboutdialog.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
+#include "ui/progdialogs.h"
 
 #include "core/logfile.h"
 #include "core/progfile.h"
@@ -13,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -21,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
@@ -30,6 +35,7 @@
 #include <atomic>
 #include <csignal>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -150,6 +156,19 @@ void SimulatorDialog::buildWindow()
         connect(a, &QAction::triggered, this, [this, id] { command(id); });
         actions.insert(id, a);
     }
+    // File > Examples, before the separator above Exit.
+    if (QMenu *file = byTitle.value(QStringLiteral("&File"))) {
+        auto *examples = new QMenu(QStringLiteral("&Examples"), file);
+        const auto list = examplePrograms();
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+            QAction *a = examples->addAction(QString::fromUtf8(list[static_cast<std::size_t>(i)].title));
+            const int id = ID_FILE_EXAMPLE + i;
+            connect(a, &QAction::triggered, this, [this, id] { command(id); });
+            actions.insert(id, a);
+        }
+        file->insertMenu(actions.value(ID_FILE_EXIT), examples);
+        file->insertSeparator(actions.value(ID_FILE_EXIT));
+    }
     const int top = menus->sizeHint().height();
     menus->setGeometry(0, 0, du.x(341), top);
     const auto place = [&](QWidget *w, int x, int y, int width, int height) {
@@ -194,6 +213,7 @@ void SimulatorDialog::buildWindow()
     showStatus(QString());
 
     setFixedSize(du.x(341), bottom + barHeight);
+    setAcceptDrops(true);
 }
 
 void SimulatorDialog::showStatus(const QString &message)
@@ -295,8 +315,7 @@ void SimulatorDialog::command(int id)
             const QString shown = status->currentMessage();
             showStatus(shown.isEmpty() ? told : shown + QStringLiteral(". ") + told);
         }
-        if (!pendingFiles.isEmpty())
-            openProgramFiles(std::exchange(pendingFiles, {}));
+        loadPendingFiles();
         if (closePending) {
             closePending = false;
             reject();
@@ -315,7 +334,14 @@ void SimulatorDialog::command(int id)
         {ID_HELP_ABOUT, &SimulatorDialog::showAbout},
         {ID_VIEW_CLOCK, &SimulatorDialog::chooseClockFrequency},
         {ID_VIEW_KIT_SPEED, &SimulatorDialog::toggleKitSpeed},
+        {ID_FILE_LOAD, &SimulatorDialog::loadProgram},
+        {ID_FILE_SAVE, &SimulatorDialog::saveProgram},
     };
+    const int example = id - ID_FILE_EXAMPLE;
+    if (example >= 0 && example < static_cast<int>(examplePrograms().size())) {
+        loadExample(example);
+        return;
+    }
     for (const auto &c : windowCommands)
         if (c.id == id)
             (this->*c.handler)();
@@ -334,25 +360,186 @@ void SimulatorDialog::takeHandover(const QStringList &files)
 
 void SimulatorDialog::openProgramFiles(const QStringList &files)
 {
-    if (files.isEmpty() || !monitor.task)
+    if (files.isEmpty())
         return;
-    if (monitor.running()) {
-        pendingFiles += files;
+    pendingFiles << files;
+    // From the event loop, so that a box a binary file asks for never opens
+    // inside the handler that brought the files.
+    QTimer::singleShot(0, this, &SimulatorDialog::loadPendingFiles);
+}
+
+// Called again when whatever holds the files back has ended: the start-up
+// picture, a run, a file box, or the address box of an earlier file.
+void SimulatorDialog::loadPendingFiles()
+{
+    if (splashPending || monitor.running() || fileBoxOpen || loadingFiles)
         return;
+    loadingFiles = true;
+    while (!pendingFiles.isEmpty()) {
+        const QStringList files = pendingFiles.takeFirst();
+        for (const QString &path : files)
+            if (!loadFile(path))
+                break;
     }
-    for (const QString &file : files) {
-        const std::string path = QFile::encodeName(file).toStdString();
-        const std::string name = QFileInfo(file).fileName().toStdString();
-        // A binary file goes where the kit's programs start.
-        constexpr std::uint16_t BINARY_AT = 0x4000;
-        ProgramImage loaded;
-        std::string error;
-        if (loadprogram(path, name, progformat(path, false), BINARY_AT, *monitor.task, loaded, error)) {
-            showStatus(QString::fromStdString(loadsummary(name, loaded)));
-        } else {
-            showStatus(QString::fromStdString(error));
+    loadingFiles = false;
+}
+
+bool SimulatorDialog::refusedWhileRunning(const char *what)
+{
+    if (!monitor.running())
+        return false;
+    showStatus(
+        QStringLiteral("A program is running: press ESC to stop it before %1.").arg(QLatin1String(what)));
+    return true;
+}
+
+void SimulatorDialog::loadProgram()
+{
+    if (fileBoxOpen || refusedWhileRunning("loading a file"))
+        return;
+    fileBoxOpen = true;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Load Program - Tavro"), QString(),
+        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
+                       "All files (*)"));
+    fileBoxOpen = false;
+    if (!path.isEmpty())
+        loadFile(path);
+    loadPendingFiles();
+}
+
+void SimulatorDialog::saveProgram()
+{
+    if (fileBoxOpen || refusedWhileRunning("saving a file"))
+        return;
+    fileBoxOpen = true;
+    const auto range = AddressBox::askRange(this, rangeStart, rangeEnd);
+    QString path;
+    if (range) {
+        const QString hexFilter = QStringLiteral("Intel HEX (*.hex)"),
+                      binFilter = QStringLiteral("Binary (*.bin)");
+        QString filter = hexFilter;
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Program - Tavro"), QString(),
+                                            hexFilter + QStringLiteral(";;") + binFilter, &filter);
+        // A name without an extension takes the one of the chosen filter.
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += filter == binFilter ? QStringLiteral(".bin") : QStringLiteral(".hex");
+    }
+    fileBoxOpen = false;
+    if (!path.isEmpty())
+        saveFile(path, range->first, range->second);
+    loadPendingFiles();
+}
+
+bool SimulatorDialog::loadFile(const QString &path, std::optional<std::uint16_t> address)
+{
+    if (refusedWhileRunning("loading a file"))
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    const std::string label = name.toStdString();
+    std::string bytes, error;
+    if (!readprogfile(QFile::encodeName(path).toStdString(), label, bytes, error)) {
+        showStatus(QString::fromStdString(error));
+        return false;
+    }
+    // A name that does not tell the format: Intel HEX starts with a colon.
+    const std::string file = QFile::encodeName(path).toStdString();
+    bool binary = progformat(file, false) == ProgFormat::Binary;
+    if (!hasprogextension(file)) {
+        const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+        binary = first == std::string::npos || bytes[first] != ':';
+    }
+    return loadData(name, bytes, binary, address, {});
+}
+
+bool SimulatorDialog::loadExample(int index)
+{
+    if (refusedWhileRunning("loading an example"))
+        return false;
+    const ExampleProgram &example = examplePrograms()[static_cast<std::size_t>(index)];
+    const QString name = QString::fromLatin1(example.file) + QStringLiteral(".hex");
+    QFile file(QStringLiteral(":/examples/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showStatus(QStringLiteral("The example %1 is missing from this build.").arg(name));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    return loadData(name, bytes.toStdString(), false, {},
+                    QStringLiteral(". Run it with ESC G CR CR 4000 CR; ") +
+                        QString::fromUtf8(example.result) + QStringLiteral("."));
+}
+
+bool SimulatorDialog::loadData(const QString &name, const std::string &bytes, bool binary,
+                               std::optional<std::uint16_t> address, const QString &howToRun)
+{
+    const std::string label = name.toStdString();
+    if (binary && !address) {
+        address = AddressBox::askAddress(this, name, PROGRAM_START);
+        if (!address) {
+            showStatus(QStringLiteral("%1 not loaded.").arg(name));
+            return false;
         }
+        // The program may have started while the box was open.
+        if (refusedWhileRunning("loading a file"))
+            return false;
     }
+    ProgramImage image;
+    std::string error;
+    const bool ok =
+        binary ? parsebinary(bytes, *address, label, image, error) : parseihex(bytes, label, image, error);
+    if (!ok) {
+        showStatus(QString::fromStdString(error));
+        return false;
+    }
+    applyprogram(image, *monitor.task);
+    monitor.machineChanged();
+    if (autosave)
+        autosave->commandDone(monitor);
+    if (image.count > 0) {
+        rangeStart = image.low;
+        rangeEnd = image.high;
+    }
+    showStatus(QString::fromStdString(loadsummary(label, image)) + howToRun);
+    return true;
+}
+
+bool SimulatorDialog::saveFile(const QString &path, std::uint16_t start, std::uint16_t end)
+{
+    if (refusedWhileRunning("saving a file"))
+        return false;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string label = QFileInfo(path).fileName().toStdString();
+    std::string error;
+    if (!saveprogram(file, label, progformat(file, false), monitor.task->memory, start, end, error)) {
+        showStatus(QString::fromStdString(error));
+        return false;
+    }
+    showStatus(QString::fromStdString(savesummary(label, start, end)));
+    return true;
+}
+
+void SimulatorDialog::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        for (const QUrl &url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+}
+
+// Files dropped on the window load as if opened, in order; the first that
+// fails ends the drop, its sentence stays in the status bar.
+void SimulatorDialog::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    for (const QString &path : paths)
+        if (!loadFile(path))
+            break;
 }
 
 void SimulatorDialog::runStarting() { showStatus(QStringLiteral("Running\u2026")); }
@@ -449,4 +636,5 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     splash.hideSplash();
     splashPending = false;
+    QTimer::singleShot(0, this, &SimulatorDialog::loadPendingFiles);
 }

@@ -18,7 +18,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -33,6 +35,10 @@ public:
     static constexpr int SPLASH_MS = 4000;
     // How often a running program lets the window handle its events.
     static constexpr int RUN_EVENTS_MS = 15;
+    // Where the kit's programs start: the address a binary file is offered,
+    // and with DEFAULT_SAVE_END the range Save Program offers before a load.
+    static constexpr std::uint16_t PROGRAM_START = 0x4000;
+    static constexpr std::uint16_t DEFAULT_SAVE_END = 0x40FF;
 
     // `splashDuration`: how long the start-up picture stays alone on the screen.
     explicit SimulatorDialog(int splashDuration = SPLASH_MS);
@@ -69,9 +75,20 @@ public:
     // A later start of the kit on the same image: comes to the front and
     // opens the program files it was given (absolute paths).
     void takeHandover(const QStringList &files);
-    // Loads program files into memory, each reported in the status bar; a
-    // file given while a program runs is loaded once the run has ended.
+    // Program files from the command line or from a later start: loaded in
+    // order as File > Load Program loads them, each told in the status bar,
+    // once the start-up picture has gone and no program runs or file box is
+    // open. The first that fails ends its list; its sentence stays.
     void openProgramFiles(const QStringList &files);
+    // File > Load Program without its file dialog: loads `path`, Intel HEX
+    // or binary (at `address`, else at the address the user gives in a box),
+    // and tells in the status bar what happened. Refused while a program runs.
+    bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
+    // File > Save Program without its dialogs: memory start..end to `path`,
+    // binary for a .bin name, else Intel HEX.
+    bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
+    // File > Examples: loads example `index` of examplePrograms().
+    bool loadExample(int index);
 
     // Fields of the kit.
     LedLabel led;
@@ -85,6 +102,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 public slots:
     void done(int result) override;
@@ -98,6 +117,12 @@ private:
     void exitKit();
     void chooseClockFrequency();
     void toggleKitSpeed();
+    void loadProgram();
+    void saveProgram();
+    bool refusedWhileRunning(const char *what);
+    void loadPendingFiles();
+    bool loadData(const QString &name, const std::string &bytes, bool binary,
+                  std::optional<std::uint16_t> address, const QString &howToRun);
     void runEvents();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
@@ -117,7 +142,13 @@ private:
     bool splashPending = true; // until the start-up picture has gone
     bool closePending = false;
     bool saveFailureShown = false;
-    QStringList pendingFiles; // handed over during a run
+    // Program files waiting to be loaded, one list per command line or
+    // handover.
+    QList<QStringList> pendingFiles;
+    bool loadingFiles = false;
+    // The range Save Program offers: the one last loaded.
+    std::uint16_t rangeStart = PROGRAM_START, rangeEnd = DEFAULT_SAVE_END;
+    bool fileBoxOpen = false;
 };
 
 // The first of `dirs` that holds Help.html, as an absolute path, or an empty

@@ -14,15 +14,19 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -109,6 +113,15 @@ private slots:
     void boxesLeaveKeysToTheWindow();
     void openMenuLeavesKeysToTheWindow();
     void statusBarIsReadable();
+    void loadedFileIsReportedAndSaved();
+    void badFileChangesNothing();
+    void binaryFileAsksForItsAddress();
+    void droppedFilesLoad();
+    void commandLineFilesLoadAfterTheSplash();
+    void handedOverFilesWaitForTheRun();
+    void loadAndSaveRefusedWhileRunning();
+    void saveAsksForTheRangeLastLoaded();
+    void examplesLoadFromTheMenu();
     void ctlBoxFollowsTheMonitor();
     void shfTogglesOnlyItsLook();
     void registersAtStart();
@@ -344,7 +357,7 @@ void WindowTest::keysMatchExactModifiers_data()
                        << "SUBSTUT?";
     QTest::newRow("Shift+S") << "ESC" << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S"
                              << "COMAND=";
-    QTest::newRow("Ctrl+S") << "ESC" << int(Qt::Key_S) << int(Qt::ControlModifier) << ""
+    QTest::newRow("Ctrl+G") << "ESC" << int(Qt::Key_G) << int(Qt::ControlModifier) << ""
                             << "COMAND=";
     QTest::newRow("keypad Enter is CR") << "ESC S" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << ""
                                         << "MEMO";
@@ -472,6 +485,252 @@ void WindowTest::statusBarIsReadable()
     dlg->showStatus(QStringLiteral("next"));
     QCOMPARE(bar->currentMessage(), QStringLiteral("next"));
     QCOMPARE(access->text(QAccessible::Name), QStringLiteral("next"));
+}
+
+namespace {
+const char *const PROG_HEX = ":034000003E41CF6F\n:0400000500004000B7\n:00000001FF\n";
+}
+
+// A loaded file: its bytes in memory, one sentence in the status bar, the
+// display as it was, and the image saved at once.
+void WindowTest::loadedFileIsReportedAndSaved()
+{
+    const QString path = tmp->filePath(QStringLiteral("prog.hex"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(PROG_HEX);
+    f.close();
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR"));
+    QCOMPARE(display(), QStringLiteral("4000  00"));
+    QVERIFY(dlg->loadFile(path));
+    QCOMPARE(dlg->statusBar()->currentMessage(),
+             QStringLiteral("Loaded prog.hex: 3 bytes, 4000\u20134002, start 4000"));
+    QCOMPARE(display(), QStringLiteral("4000  00"));
+    const std::uint8_t *mem = dlg->monitor.task->memory;
+    QCOMPARE(mem[0x4000], 0x3E);
+    QCOMPARE(mem[0x4002], 0xCF);
+    QCOMPARE(dlg->monitor.task->PC, 0x4000);
+    QCOMPARE(image().mid(0x4000, 3), QByteArray("\x3E\x41\xCF", 3));
+    // The next key acts on the loaded byte: CR keeps it and moves on.
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("4001  41"));
+    QCOMPARE(mem[0x4000], 0x3E);
+}
+
+void WindowTest::badFileChangesNothing()
+{
+    const QString path = tmp->filePath(QStringLiteral("bad.hex"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(":034000003E41CF6F\n:0140030000BC\n"); // no end record after a good record
+    f.close();
+    const QByteArray before(reinterpret_cast<const char *>(dlg->monitor.task->memory), MEMSIZE);
+    const QByteArray imageBefore = image();
+    QVERIFY(!dlg->loadFile(path));
+    QCOMPARE(dlg->statusBar()->currentMessage(),
+             QStringLiteral("bad.hex: the end record :00000001FF is missing"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(dlg->monitor.task->memory), MEMSIZE), before);
+    QCOMPARE(image(), imageBefore);
+    QVERIFY(!dlg->loadFile(tmp->filePath(QStringLiteral("none.hex"))));
+    QCOMPARE(dlg->statusBar()->currentMessage(),
+             QStringLiteral("cannot read none.hex: No such file or directory"));
+}
+
+// A binary file asks for its address; typing in the box goes to the box,
+// not to the kit; the box takes only four digits.
+void WindowTest::binaryFileAsksForItsAddress()
+{
+    const QString path = tmp->filePath(QStringLiteral("p.bin"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\x76\x77", 2);
+    f.close();
+    bool okWithTwoDigits = true;
+    QString prefilled;
+    onModal([&](QWidget *box) {
+        auto *field = box->findChild<QLineEdit *>(QStringLiteral("Load address"));
+        QVERIFY(field);
+        prefilled = field->text();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("12"));
+        auto *buttons = box->findChild<QDialogButtonBox *>();
+        okWithTwoDigits = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    QVERIFY(dlg->loadFile(path));
+    QCOMPARE(prefilled, QStringLiteral("4000"));
+    QVERIFY(!okWithTwoDigits);
+    QCOMPARE(display(), QStringLiteral("TAVRO")); // the digits went to the box
+    QCOMPARE(dlg->monitor.task->memory[0x12AB], 0x76);
+    QCOMPARE(dlg->monitor.task->memory[0x12AC], 0x77);
+    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Loaded p.bin: 2 bytes, 12AB\u201312AC"));
+
+    onModal([](QWidget *box) { static_cast<QDialog *>(box)->reject(); });
+    dlg->monitor.task->memory[0x4000] = 0;
+    QVERIFY(!dlg->loadFile(path));
+    QCOMPARE(dlg->monitor.task->memory[0x4000], 0); // a cancelled box loads nothing
+}
+
+void WindowTest::droppedFilesLoad()
+{
+    const QString path = tmp->filePath(QStringLiteral("drop.hex"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(PROG_HEX);
+    f.close();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg, &drop);
+    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x41);
+    QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Loaded drop.hex:")));
+}
+
+// Files named on the command line load in order once the start-up picture
+// has gone; the first that fails ends the list and its sentence stays.
+void WindowTest::commandLineFilesLoadAfterTheSplash()
+{
+    const QString first = tmp->filePath(QStringLiteral("a.hex")),
+                  second = tmp->filePath(QStringLiteral("b.hex")),
+                  missing = tmp->filePath(QStringLiteral("none.hex")),
+                  after = tmp->filePath(QStringLiteral("c.hex"));
+    for (const auto &[path, text] : {std::pair{first, ":0240000011228B\n:00000001FF\n"},
+                                     std::pair{second, ":01400100338B\n:00000001FF\n"},
+                                     std::pair{after, ":014002004479\n:00000001FF\n"}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    destroyWindow();
+    constexpr int SPLASH = 400;
+    dlg = new SimulatorDialog(SPLASH);
+    dlg->openProgramFiles({first, second, missing, after});
+    app()->setMainDialog(dlg);
+    int duringSplash = -1;
+    QTimer::singleShot(SPLASH / 4, dlg, [&] { duringSplash = dlg->monitor.task->memory[0x4000]; });
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QTRY_COMPARE(dlg->monitor.task->memory[0x4001], 0x33);
+    QCOMPARE(duringSplash, 0);
+    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x11);
+    QCOMPARE(dlg->statusBar()->currentMessage(),
+             QStringLiteral("cannot read none.hex: No such file or directory"));
+    QTest::qWait(50);
+    QCOMPARE(dlg->monitor.task->memory[0x4002], 0); // not loaded after the failure
+}
+
+// Files handed over by a later start go the same way: brought in while a
+// program runs, they wait for the run to end, then load in order.
+void WindowTest::handedOverFilesWaitForTheRun()
+{
+    const QString first = tmp->filePath(QStringLiteral("a.hex")),
+                  second = tmp->filePath(QStringLiteral("b.hex"));
+    for (const auto &[path, text] : {std::pair{first, ":0240000011228B\n:00000001FF\n"},
+                                     std::pair{second, ":01400100338B\n:00000001FF\n"}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // JMP 4100 at 4100, run from the keypad until ESC.
+    type(dlg, QStringLiteral("ESC S CR CR 4 1 0 0 CR C 3 CR 0 0 CR 4 1 CR ESC G CR CR 4 1 0 0"));
+    int duringRun = -1;
+    QString statusDuringRun;
+    QTimer::singleShot(20, dlg, [&] { dlg->takeHandover({first, second}); });
+    QTimer::singleShot(200, dlg, [&] {
+        duringRun = dlg->monitor.task->memory[0x4000];
+        statusDuringRun = dlg->statusBar()->currentMessage();
+        dlg->command(ID_KEY_ESC);
+    });
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(duringRun, 0);
+    QCOMPARE(statusDuringRun, QStringLiteral("Running\u2026"));
+    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x11);
+    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x33);
+    QCOMPARE(dlg->statusBar()->currentMessage(),
+             QStringLiteral("Loaded b.hex: 1 byte, 4001\u20134001"));
+    QCOMPARE(image().mid(0x4000, 2), QByteArray::fromHex("1133"));
+}
+
+void WindowTest::loadAndSaveRefusedWhileRunning()
+{
+    const QString path = tmp->filePath(QStringLiteral("prog.hex"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(PROG_HEX);
+    f.close();
+    // JMP 4100 at 4100, run from the keypad.
+    type(dlg, QStringLiteral("ESC S CR CR 4 1 0 0 CR C 3 CR 0 0 CR 4 1 CR ESC G CR CR 4 1 0 0"));
+    bool loaded = true, saved = true;
+    QString loadStatus, saveStatus;
+    QTimer::singleShot(50, dlg, [&] {
+        loaded = dlg->loadFile(path);
+        loadStatus = dlg->statusBar()->currentMessage();
+        saved = dlg->saveFile(tmp->filePath(QStringLiteral("out.hex")), 0x4000, 0x4001);
+        saveStatus = dlg->statusBar()->currentMessage();
+        dlg->command(ID_FILE_LOAD); // no file dialog comes up
+        dlg->command(ID_KEY_ESC);
+    });
+    type(dlg, QStringLiteral("CR"));
+    QVERIFY(!loaded);
+    QVERIFY(!saved);
+    QCOMPARE(loadStatus, QStringLiteral("A program is running: press ESC to stop it before loading a file."));
+    QCOMPARE(saveStatus, QStringLiteral("A program is running: press ESC to stop it before saving a file."));
+    QCOMPARE(dlg->monitor.task->memory[0x4000], 0);
+    QVERIFY(!QFile::exists(tmp->filePath(QStringLiteral("out.hex"))));
+}
+
+// File > Save Program offers the range last loaded, then a file dialog.
+void WindowTest::saveAsksForTheRangeLastLoaded()
+{
+    const QString in = tmp->filePath(QStringLiteral("prog.hex")), out = tmp->filePath(QStringLiteral("out"));
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(PROG_HEX);
+    f.close();
+    QVERIFY(dlg->loadFile(in));
+    QString start, end;
+    onModal([&](QWidget *box) {
+        start = box->findChild<QLineEdit *>(QStringLiteral("Start address"))->text();
+        end = box->findChild<QLineEdit *>(QStringLiteral("End address"))->text();
+        onModal([&](QWidget *files) {
+            auto *dialog = qobject_cast<QFileDialog *>(files);
+            QVERIFY(dialog);
+            dialog->selectFile(out);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        static_cast<QDialog *>(box)->accept();
+    });
+    dlg->command(ID_FILE_SAVE);
+    QCOMPARE(start, QStringLiteral("4000"));
+    QCOMPARE(end, QStringLiteral("4002"));
+    QFile saved(out + QStringLiteral(".hex"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(":034000003E41CF6F\n:00000001FF\n"));
+    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Saved out.hex: 3 bytes, 4000\u20134002"));
+}
+
+void WindowTest::examplesLoadFromTheMenu()
+{
+    QAction *first = dlg->action(ID_FILE_EXAMPLE);
+    QVERIFY(first);
+    QCOMPARE(first->text(), QStringLiteral("&8-bit Addition with Carry"));
+    first->trigger();
+    const QString status = dlg->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(QStringLiteral("Loaded add-carry.hex: ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("start 4000. Run it with ESC G CR CR 4000 CR")),
+             qPrintable(status));
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(dlg->monitor.task->memory[0x4102], 0x41);
+    QCOMPARE(dlg->monitor.task->memory[0x4103], 0x01);
+    for (int i = 0; i < static_cast<int>(examplePrograms().size()); ++i) {
+        QVERIFY(dlg->loadExample(i));
+    }
+    QCOMPARE(display(), QStringLiteral("COMAND=")); // loading leaves the display
 }
 
 void WindowTest::ctlBoxFollowsTheMonitor()
