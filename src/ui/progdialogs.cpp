@@ -14,18 +14,21 @@ constexpr int ADDRESS_DIGITS = 4;
 
 QLineEdit *addressField(QWidget *parent, const QString &name, std::uint16_t value)
 {
-    auto *field = new QLineEdit(QStringLiteral("%1").arg(value, ADDRESS_DIGITS, 16, QLatin1Char('0')).toUpper(),
-                                parent);
+    auto *field = new QLineEdit(
+        QStringLiteral("%1").arg(value, ADDRESS_DIGITS, 16, QLatin1Char('0')).toUpper(), parent);
     field->setObjectName(name);
     field->setAccessibleName(name);
     field->setMaxLength(ADDRESS_DIGITS);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")),
-                                                        field));
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), field));
     field->selectAll();
     return field;
 }
 
-std::uint16_t valueOf(const QLineEdit *field) { return static_cast<std::uint16_t>(field->text().toUInt(nullptr, 16)); }
+std::uint16_t valueOf(const QLineEdit *field)
+{
+    return static_cast<std::uint16_t>(field->text().toUInt(nullptr, 16));
+}
 
 } // namespace
 
@@ -39,7 +42,8 @@ AddressBox::AddressBox(QWidget *parent, const QString &title, const QString &pro
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *form = new QFormLayout;
-    startField = addressField(this, end ? QStringLiteral("Start address") : QStringLiteral("Load address"), start);
+    startField =
+        addressField(this, end ? QStringLiteral("Start address") : QStringLiteral("Load address"), start);
     form->addRow(end ? QStringLiteral("&Start:") : QStringLiteral("&Address:"), startField);
     if (end) {
         endField = addressField(this, QStringLiteral("End address"), *end);
@@ -77,7 +81,8 @@ void AddressBox::check()
     ok->setEnabled(why.isEmpty());
 }
 
-std::optional<std::uint16_t> AddressBox::askAddress(QWidget *parent, const QString &fileName, std::uint16_t initial)
+std::optional<std::uint16_t> AddressBox::askAddress(QWidget *parent, const QString &fileName,
+                                                    std::uint16_t initial)
 {
     AddressBox box(parent, QStringLiteral("Load Program - Tavro"),
                    QStringLiteral("%1 is a binary file. Load it at the address:").arg(fileName), initial, {});
@@ -86,11 +91,12 @@ std::optional<std::uint16_t> AddressBox::askAddress(QWidget *parent, const QStri
     return box.start();
 }
 
-std::optional<std::pair<std::uint16_t, std::uint16_t>> AddressBox::askRange(QWidget *parent, std::uint16_t start,
-                                                                           std::uint16_t end)
+std::optional<std::pair<std::uint16_t, std::uint16_t>>
+AddressBox::askRange(QWidget *parent, std::uint16_t start, std::uint16_t end)
 {
     AddressBox box(parent, QStringLiteral("Save Program - Tavro"),
-                   QStringLiteral("Save the memory from the start address through the end address:"), start, end);
+                   QStringLiteral("Save the memory from the start address through the end address:"), start,
+                   end);
     if (box.exec() != QDialog::Accepted)
         return {};
     return std::make_pair(box.start(), box.end());

@@ -30,8 +30,8 @@ public:
     // The box run modally: the address or range chosen, or nothing.
     static std::optional<std::uint16_t> askAddress(QWidget *parent, const QString &fileName,
                                                    std::uint16_t initial);
-    static std::optional<std::pair<std::uint16_t, std::uint16_t>> askRange(QWidget *parent, std::uint16_t start,
-                                                                           std::uint16_t end);
+    static std::optional<std::pair<std::uint16_t, std::uint16_t>>
+    askRange(QWidget *parent, std::uint16_t start, std::uint16_t end);
 
 private:
     void check();
