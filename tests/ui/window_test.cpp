@@ -651,8 +651,7 @@ void WindowTest::handedOverFilesWaitForTheRun()
     QCOMPARE(statusDuringRun, QStringLiteral("Running\u2026"));
     QCOMPARE(dlg->monitor.task->memory[0x4000], 0x11);
     QCOMPARE(dlg->monitor.task->memory[0x4001], 0x33);
-    QCOMPARE(dlg->statusBar()->currentMessage(),
-             QStringLiteral("Loaded b.hex: 1 byte, 4001\u20134001"));
+    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Loaded b.hex: 1 byte, 4001\u20134001"));
     QCOMPARE(image().mid(0x4000, 2), QByteArray::fromHex("1133"));
 }
 
@@ -1273,12 +1272,17 @@ void WindowTest::clockFrequencyIsCheckedAndKept()
         QVERIFY(refusal.contains(QStringLiteral("stays at 3.072 MHz")));
     }
 
+    // Typed into the box, the digits are the box's, not keypad keys.
     onModal([](QWidget *box) {
-        auto *input = qobject_cast<QInputDialog *>(box);
-        input->setTextValue(QStringLiteral("0.5"));
-        input->accept();
+        auto *field = box->findChild<QLineEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("0.5"));
+        QTest::keyClick(field, Qt::Key_Return);
     });
     dlg->action(ID_VIEW_CLOCK)->trigger();
+    QCOMPARE(display(), QStringLiteral("TAVRO"));
     kitSpeed->trigger();
     QVERIFY(kitSpeed->isChecked());
 
