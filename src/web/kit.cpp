@@ -6,10 +6,13 @@
 // ESC; the page awaits such a key before it sends the next one. The memory
 // image and the trace log are the core's own files in the module's
 // in-memory file system; the page copies the image to the browser's storage
-// after each save.
+// after each save. Program files reach the kit as bytes the page has read
+// and go through the same reader and writer as the window's, with the same
+// sentences for the status line.
 
 #include "core/exec.h"
 #include "core/opcodes.h"
+#include "core/progfile.h"
 #include "core/task85.h"
 #include "core/timing.h"
 #include "diag/diag.h"
@@ -23,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +38,15 @@ EM_ASYNC_JS(void, page_yield, (double ms), { await Module.yieldToPage(ms); });
 
 // How long a running program keeps the page before it hands it a turn.
 constexpr double RUN_TURN_MS = 12.0;
+
+// Where the page offers to save when no program has been loaded.
+constexpr std::uint16_t SAVE_START_DEFAULT = 0x4000, SAVE_END_DEFAULT = 0x40FF;
+// What a program file is wanted for (tavro_files_allowed).
+enum FileAction : int { LOADING = 0, SAVING = 1 };
+
+// Where a range is written before the page hands it to the browser as a
+// download.
+constexpr const char *SAVE_PATH = "/tmp/tavro-save.hex";
 
 class WebKit : public MonitorHost {
 public:
@@ -47,6 +60,10 @@ public:
     // Where a paced run started: the wall clock and the T-states counted.
     double runStart = 0;
     std::uint64_t runCycles = 0;
+    // The range Save offers: the program last loaded.
+    std::uint16_t rangeStart = SAVE_START_DEFAULT, rangeEnd = SAVE_END_DEFAULT;
+    // The start address of the program last loaded, or -1 when it had none.
+    int loadStart = -1;
 
     void showDisplay() override
     {
@@ -89,7 +106,8 @@ public:
 };
 
 WebKit *kit = nullptr;
-std::string text; // the last text handed to the page
+std::string text;    // the last text handed to the page
+std::string message; // the sentence of tavro_message
 
 } // namespace
 
@@ -174,16 +192,107 @@ EMSCRIPTEN_KEEPALIVE int tavro_tick()
 EMSCRIPTEN_KEEPALIVE int tavro_saves() { return kit->autosave->saves(); }
 
 // Writes the image now (the page is being hidden or handed to another tab).
-// Returns 0 with the reason in tavro_error() when it could not.
+// Returns 0 with the reason in tavro_message() when it could not.
 EMSCRIPTEN_KEEPALIVE int tavro_save()
 {
     if (kit->monitor.running())
         return 0;
-    text.clear();
-    return saveimage(*kit->monitor.task, &text) ? 1 : 0;
+    message.clear();
+    return saveimage(*kit->monitor.task, &message) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char *tavro_error() { return text.c_str(); }
+// The sentence of the last call that has one: an error, or what a program
+// file's load or save did.
+EMSCRIPTEN_KEEPALIVE const char *tavro_message() { return message.c_str(); }
+
+// Program files. The page reads a file and hands over its bytes; loading and
+// saving are refused while a program runs, as in the window.
+
+// 1 when a program file may be loaded or saved (`action`, a FileAction)
+// now; else 0, with the reason. The page may ask while a program runs.
+EMSCRIPTEN_KEEPALIVE int tavro_files_allowed(int action)
+{
+    if (!kit->monitor.running())
+        return 1;
+    message = std::string("A program is running: press ESC to stop it before ") +
+              (action == SAVING ? "saving a file." : "loading a file.");
+    return 0;
+}
+
+// How a file of `length` bytes named `name` is read: 0 as Intel HEX, 1 as a
+// binary file (which needs an address), -1 not at all (empty or too large;
+// the reason in tavro_message). The name's extension decides; a name
+// without one of the program extensions is Intel HEX when its first
+// character other than a blank is a colon. The page passes at most
+// PROGFILE_MAX + 1 bytes of a larger file.
+EMSCRIPTEN_KEEPALIVE int tavro_file_kind(const char *name, const char *data, int length)
+{
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (size == 0) {
+        message = std::string(name) + " is empty";
+        return -1;
+    }
+    if (size > PROGFILE_MAX) {
+        message = std::string(name) + " is larger than 4 MiB";
+        return -1;
+    }
+    if (hasprogextension(name))
+        return progformat(name, false) == ProgFormat::Binary ? 1 : 0;
+    const std::string_view bytes(data, size);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == ':' ? 0 : 1;
+}
+
+// Loads a program file's bytes, all or nothing: Intel HEX, or binary at
+// `address`. A good file changes memory (and PC, for a start address) and
+// is saved to the image at once, as a completed command is. Returns 1 with
+// the summary, or 0 with the error, in tavro_message.
+EMSCRIPTEN_KEEPALIVE int tavro_load(const char *name, const char *data, int length, int binary, int address)
+{
+    if (!tavro_files_allowed(LOADING))
+        return 0;
+    const std::string_view bytes(data, static_cast<std::size_t>(length));
+    ProgramImage image;
+    const bool ok = binary != 0
+                        ? parsebinary(bytes, static_cast<std::uint16_t>(address), name, image, message)
+                        : parseihex(bytes, name, image, message);
+    if (!ok)
+        return 0;
+    applyprogram(image, *kit->monitor.task);
+    kit->monitor.machineChanged();
+    kit->autosave->commandDone(kit->monitor);
+    if (image.count > 0) {
+        kit->rangeStart = image.low;
+        kit->rangeEnd = image.high;
+    }
+    kit->loadStart = image.start ? *image.start : -1;
+    message = loadsummary(name, image);
+    return 1;
+}
+
+// The start address of the program last loaded, or -1 when it gave none.
+EMSCRIPTEN_KEEPALIVE int tavro_load_start() { return kit->loadStart; }
+// The largest program file the kit takes, in bytes.
+EMSCRIPTEN_KEEPALIVE double tavro_progfile_max() { return static_cast<double>(PROGFILE_MAX); }
+
+// The range the page offers to save: the program last loaded, else
+// SAVE_START_DEFAULT..SAVE_END_DEFAULT.
+EMSCRIPTEN_KEEPALIVE int tavro_range_start() { return kit->rangeStart; }
+EMSCRIPTEN_KEEPALIVE int tavro_range_end() { return kit->rangeEnd; }
+
+// Writes memory start..end (inclusive) as Intel HEX, for a download named
+// `name`, to the file tavro_save_path(), which the page downloads and then
+// removes. Returns 1 with the summary, or 0 with the error, in tavro_message.
+EMSCRIPTEN_KEEPALIVE int tavro_save_hex(const char *name, int start, int end)
+{
+    if (!tavro_files_allowed(SAVING))
+        return 0;
+    if (!saveprogram(SAVE_PATH, name, ProgFormat::IntelHex, kit->monitor.task->memory, start, end, message))
+        return 0;
+    message = savesummary(name, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end));
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE const char *tavro_save_path() { return SAVE_PATH; }
 
 // The size at which a run's log stops taking trace lines.
 EMSCRIPTEN_KEEPALIVE double tavro_logcap() { return static_cast<double>(logcap); }

@@ -74,6 +74,20 @@
       registersEl.textContent = kit.UTF8ToString(kit._tavro_registers());
   }
 
+  // Calls `work` with `text` as a UTF-8 string in the kit's memory, for an
+  // export that takes one. (Not ccall: called while a run has handed the page
+  // a turn, ccall would take the run's own completion for its result.)
+  function withText(text, work) {
+    const size = kit.lengthBytesUTF8(text) + 1;
+    const at = kit._malloc(size);
+    try {
+      kit.stringToUTF8(text, at, size);
+      return work(at);
+    } finally {
+      kit._free(at);
+    }
+  }
+
   // ---------------------------------------------------------------------
   // The keypad and the keyboard.
 
@@ -109,9 +123,10 @@
   // The kit key of a key press, or null. Only the exact combinations count:
   // plain digits and letters of the kit, Enter (CR), Esc, and Ctrl+Enter (the
   // previous address). Digits of the numeric keypad and letters with any
-  // modifier are not kit keys, and typing in a field of the page is not.
+  // modifier are not kit keys, and typing in a field or a box of the page is
+  // not.
   function kitKey(e) {
-    if (e.isComposing || (e.target instanceof Element && e.target.closest('input, select, textarea')))
+    if (e.isComposing || (e.target instanceof Element && e.target.closest('input, select, textarea, dialog')))
       return null;
     const others = e.altKey || e.metaKey || e.shiftKey;
     if (e.key === 'Enter')
@@ -227,8 +242,8 @@
 
   function applyTiming() {
     const kept = remembered(CLOCK_KEY);
-    if (kept === null || !kit.ccall('tavro_set_clock', 'number', ['string'], [kept]))
-      kit.ccall('tavro_set_clock', 'number', ['string'], ['3.072']);
+    if (kept === null || !withText(kept, (t) => kit._tavro_set_clock(t)))
+      withText('3.072', (t) => kit._tavro_set_clock(t));
     $('clock').value = kit.UTF8ToString(kit._tavro_clock());
     $('kit-speed').checked = remembered(KIT_SPEED_KEY) === 'on';
     kit._tavro_set_kit_speed($('kit-speed').checked ? 1 : 0);
@@ -240,7 +255,7 @@
       return;
     const text = $('clock').value.trim();
     const current = kit.UTF8ToString(kit._tavro_clock());
-    if (!kit.ccall('tavro_set_clock', 'number', ['string'], [text])) {
+    if (!withText(text, (t) => kit._tavro_set_clock(t))) {
       setStatus('"' + text + '" is not a clock frequency the kit takes: give a number of MHz from 0.5 to 20 ' +
                 'with at most three decimals, such as 3.072. The clock stays at ' + current + ' MHz.');
       $('clock').value = current;
@@ -325,7 +340,7 @@
     if (!kit || running)
       return;
     if (!kit._tavro_save()) {
-      setStatus('The memory image could not be saved: ' + kit.UTF8ToString(kit._tavro_error()));
+      setStatus('The memory image could not be saved: ' + kit.UTF8ToString(kit._tavro_message()));
       return;
     }
     await writeImage(kit.FS.readFile(kit.UTF8ToString(kit._tavro_mempath())));
@@ -363,6 +378,7 @@
     kit._tavro_set_ctl(buttons.get('CTL').getAttribute('aria-pressed') === 'true' ? 1 : 0);
     showRegisters();
     applyTiming();
+    listExamples();
     setKitEnabled(true);
     setStatus(storageProblem || (image ? 'Memory as it was left.' : 'Memory is empty.') + ' Ready.');
   }
@@ -470,6 +486,254 @@
       return;
     }
     download(kit.FS.readFile(path), 'TavroLog.txt', 'text/plain');
+  });
+
+  // ---------------------------------------------------------------------
+  // Program files: loaded when picked, dropped on the page or chosen among
+  // the examples, and a range of memory saved as an Intel HEX download. The
+  // kit reads and writes them as the window does and says what happened in
+  // the status line.
+
+  const ADDRESS_DIGITS = 4;
+  const hex4 = (n) => n.toString(16).toUpperCase().padStart(ADDRESS_DIGITS, '0');
+  // The bytes read of a file: one more than the kit takes, so that it can
+  // tell a file that is too large without the page reading all of it.
+  const progFileMax = () => kit._tavro_progfile_max();
+
+  // The text of a field when it holds an address of four hexadecimal digits,
+  // else the sentence that says what is missing.
+  function addressProblem(input, name) {
+    return /^[0-9a-f]{4}$/i.test(input.value.trim()) ? '' : name + ': four hexadecimal digits, 0000 to FFFF.';
+  }
+
+  // Runs a box (a <dialog> whose form has OK and Cancel buttons) until it is
+  // cancelled or `check` finds nothing wrong; resolves true for OK.
+  function runBox(box, problemEl, check) {
+    return new Promise((resolve) => {
+      const form = box.querySelector('form');
+      const showProblem = () => {
+        const why = check();
+        problemEl.textContent = why;
+        return why;
+      };
+      const onInput = () => {
+        if (problemEl.textContent)
+          showProblem();
+      };
+      const onSubmit = (e) => {
+        if (e.submitter && e.submitter.value === 'cancel')
+          return;
+        if (showProblem()) {
+          e.preventDefault();
+          const first = box.querySelector('input');
+          first.focus();
+          first.select();
+        }
+      };
+      form.addEventListener('input', onInput);
+      form.addEventListener('submit', onSubmit);
+      box.addEventListener('close', () => {
+        form.removeEventListener('input', onInput);
+        form.removeEventListener('submit', onSubmit);
+        resolve(box.returnValue === 'ok');
+      }, {once: true});
+      problemEl.textContent = '';
+      box.returnValue = '';
+      box.showModal();
+      const first = box.querySelector('input');
+      first.focus();
+      first.select();
+    });
+  }
+
+  // Asks for the address a binary file goes to; null when cancelled.
+  async function askAddress(name) {
+    const field = $('load-address');
+    $('address-text').textContent = name + ' is a binary file. Load it at the address:';
+    field.value = hex4(BINARY_AT);
+    const ok = await runBox($('address-box'), $('address-problem'), () => addressProblem(field, 'Load address'));
+    return ok ? parseInt(field.value, 16) : null;
+  }
+
+  // A binary file goes where the kit's programs start, unless the user says
+  // otherwise.
+  const BINARY_AT = 0x4000;
+
+  // Calls the kit with the bytes of a file in its memory.
+  function withBytes(bytes, work) {
+    const at = kit._malloc(Math.max(bytes.length, 1));
+    try {
+      kit.HEAPU8.set(bytes, at);
+      return work(at, bytes.length);
+    } finally {
+      kit._free(at);
+    }
+  }
+
+  const message = () => kit.UTF8ToString(kit._tavro_message());
+  const LOADING = 0, SAVING = 1;
+  const allowed = (action) => kit._tavro_files_allowed(action) === 1;
+
+  // Loads one program file's bytes; true when it loaded. A binary file asks
+  // for its address first.
+  async function loadBytes(name, bytes) {
+    if (!kit) {
+      setStatus('The kit is in use in another tab: ' + name + ' was not loaded.');
+      return false;
+    }
+    if (!allowed(LOADING)) {
+      setStatus(message());
+      return false;
+    }
+    const kind = withText(name, (n) => withBytes(bytes, (at, length) => kit._tavro_file_kind(n, at, length)));
+    if (kind < 0) {
+      setStatus(message());
+      return false;
+    }
+    let address = 0;
+    if (kind === 1) {
+      address = await askAddress(name);
+      if (address === null || !kit)
+        return false;
+    }
+    const ok = withText(name, (n) => withBytes(bytes, (at, length) => kit._tavro_load(n, at, length, kind, address)));
+    setStatus(message());
+    if (ok) {
+      lastLoaded = name;
+      showRegisters();
+      copyImageIfSaved();
+    }
+    return ok === 1;
+  }
+
+  let lastLoaded = '';  // the name of the program file last loaded
+
+  // Files picked or dropped load in order; the first that does not load ends
+  // the rest, its sentence stays in the status line.
+  async function loadFiles(files) {
+    for (const file of files) {
+      let bytes;
+      try {
+        bytes = new Uint8Array(await file.slice(0, progFileMax() + 1).arrayBuffer());
+      } catch (err) {
+        setStatus('cannot read ' + file.name + ': ' + err.message);
+        return;
+      }
+      if (!(await loadBytes(file.name, bytes)))
+        return;
+    }
+  }
+
+  $('load-program').addEventListener('click', () => {
+    if (!kit)
+      return;
+    if (!allowed(LOADING)) {
+      setStatus(message());
+      return;
+    }
+    $('program-file').click();
+  });
+  $('program-file').addEventListener('change', (e) => {
+    const files = Array.from(e.target.files);
+    e.target.value = '';
+    loadFiles(files);
+  });
+
+  // Files dropped anywhere on the page.
+  const carriesFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  document.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e))
+      return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (e) => {
+    if (e.relatedTarget === null)
+      document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (e) => {
+    if (!carriesFiles(e))
+      return;
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    loadFiles(Array.from(e.dataTransfer.files));
+  });
+
+  // Asks for the range and the file name, and downloads the range.
+  $('save-program').addEventListener('click', async () => {
+    if (!kit)
+      return;
+    if (!allowed(SAVING)) {
+      setStatus(message());
+      return;
+    }
+    const start = $('save-start'), end = $('save-end'), nameField = $('save-name');
+    start.value = hex4(kit._tavro_range_start());
+    end.value = hex4(kit._tavro_range_end());
+    nameField.value = (lastLoaded ? lastLoaded.replace(/\.[^.]*$/, '') : 'program') + '.hex';
+    const ok = await runBox($('range-box'), $('range-problem'), () => {
+      const why = addressProblem(start, 'Start address') || addressProblem(end, 'End address');
+      if (why)
+        return why;
+      return parseInt(start.value, 16) > parseInt(end.value, 16)
+        ? 'The end address comes before the start address.' : '';
+    });
+    if (!ok || !kit)
+      return;
+    let name = nameField.value.trim().replace(/[\\/]/g, '_') || 'program.hex';
+    if (!/\.hex$/i.test(name))
+      name += '.hex';
+    const from = parseInt(start.value, 16), to = parseInt(end.value, 16);
+    if (!withText(name, (n) => kit._tavro_save_hex(n, from, to))) {
+      setStatus(message());
+      return;
+    }
+    const path = kit.UTF8ToString(kit._tavro_save_path());
+    download(kit.FS.readFile(path), name, 'text/plain');
+    kit.FS.unlink(path);
+    setStatus(message());
+  });
+
+  // The examples come with the module, each as NAME.hex with its listing
+  // NAME.lst, whose first line says what it is: "; NAME.lst - what it does".
+  const EXAMPLES = '/examples';
+
+  function listExamples() {
+    const select = $('example');
+    if (select.options.length > 0)
+      return;
+    const files = kit.FS.analyzePath(EXAMPLES).exists ? kit.FS.readdir(EXAMPLES) : [];
+    for (const file of files.filter((f) => f.endsWith('.hex')).sort()) {
+      const name = file.slice(0, -'.hex'.length);
+      const first = listing(name).split('\n', 1)[0];
+      const what = /^;\s*\S+\s+-\s+(.+)$/.exec(first);
+      const title = what ? what[1].charAt(0).toUpperCase() + what[1].slice(1) : name;
+      select.add(new Option(title + ' (' + file + ')', name));
+    }
+    showListing();
+  }
+
+  function listing(name) {
+    const file = EXAMPLES + '/' + name + '.lst';
+    return kit.FS.analyzePath(file).exists ? kit.FS.readFile(file, {encoding: 'utf8'}) : '';
+  }
+
+  function showListing() {
+    const name = $('example').value;
+    $('listing').textContent = kit && name ? listing(name) : '';
+  }
+
+  $('example').addEventListener('change', showListing);
+  $('load-example').addEventListener('click', async () => {
+    const name = $('example').value;
+    if (!kit || !name)
+      return;
+    if (!(await loadBytes(name + '.hex', kit.FS.readFile(EXAMPLES + '/' + name + '.hex'))) || !kit)
+      return;
+    const start = kit._tavro_load_start();
+    if (start >= 0)
+      setStatus(message() + '. Run it with ESC G CR CR ' + hex4(start) + ' CR; its listing says what it does.');
   });
 
   // The whole memory as the desktop's image file: 65,536 bytes, byte i at

@@ -251,11 +251,34 @@ class Page {
       await this.send('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
   }
 
+  // Gives the file input `selector` the files at `paths`, as picking them in
+  // the browser's file chooser does (the input then reports a change).
+  async setFiles(selector, paths) {
+    const {result} = await this.send('Runtime.evaluate',
+                                     {expression: `document.querySelector(${JSON.stringify(selector)})`});
+    await this.send('DOM.setFileInputFiles', {files: paths, objectId: result.objectId});
+  }
+
+  // Drags the files at `paths` onto the middle of `selector` and drops them
+  // there, as the mouse does.
+  async dropFiles(selector, paths) {
+    const [x, y] = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
+      .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    const data = {items: [], files: paths, dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop'])
+      await this.send('Input.dispatchDragEvent', {type, x, y, data});
+  }
+
   // Clicks `selector` and waits for the download it starts: its suggested
   // file name and its bytes.
   async download(selector) {
+    return this.downloadBy(() => this.click(selector));
+  }
+
+  // Does `action` and waits for the download it starts, as download() does.
+  async downloadBy(action) {
     const begins = this.browser.waitEvent('Browser.downloadWillBegin');
-    await this.click(selector);
+    await action();
     const {guid, suggestedFilename} = await begins;
     await this.browser.downloaded(guid);
     return {name: suggestedFilename, bytes: fs.readFileSync(path.join(this.browser.downloads, guid))};

@@ -234,13 +234,257 @@ describe('memory', () => {
 });
 
 // ---------------------------------------------------------------------------
+// Program files: picked, dropped, the examples, and a range saved.
+
+// Intel HEX text of data records [address, bytes] (and a start address
+// record for `start`), with an end record.
+function ihex(records, start = null) {
+  const line = (address, type, bytes) => {
+    const body = [bytes.length, address >> 8, address & 0xff, type, ...bytes];
+    const sum = (0x100 - (body.reduce((a, b) => a + b, 0) & 0xff)) & 0xff;
+    return ':' + [...body, sum].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join('') + '\n';
+  };
+  let text = records.map(([address, bytes]) => line(address, 0, bytes)).join('');
+  if (start !== null)
+    text += line(0, 5, [0, 0, start >> 8, start & 0xff]);
+  return text + ':00000001FF\n';
+}
+
+// The example program's bytes at 4000 (MVI A,41; CALL 2078; JMP 081C), and
+// its start.
+const PROGRAM = ihex([[0x4000, [0x3e, 0x41, 0xcd, 0x78, 0x20, 0xc3, 0x1c, 0x08]]], 0x4000);
+
+// A folder of program files for one test: {name: contents}.
+function fixtures(files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-files-'));
+  for (const [name, contents] of Object.entries(files))
+    fs.writeFileSync(path.join(dir, name), contents);
+  return {dir, path: (name) => path.join(dir, name), remove: () => fs.rmSync(dir, {recursive: true, force: true})};
+}
+
+// tavro-cli run in `dir` with `args`: its status and its error sentence
+// without the program's name.
+function cliIn(dir, args) {
+  const r = spawnSync(CLI, args, {cwd: dir, input: '', env: {...process.env, TMPDIR: dir}});
+  return {status: r.status, error: r.stderr.toString().replace(/^tavro-cli: /, '').trim()};
+}
+
+// The bytes of the image this page keeps in the browser's storage from
+// `from` on, or null when there is none.
+const storedImage = (page, from, count) => page.evaluate(`new Promise((resolve, reject) => {
+  const open = indexedDB.open('tavro');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction('images').objectStore('images').get(location.pathname);
+    get.onsuccess = () => resolve(get.result ? Array.from(get.result.slice(${from}, ${from + count})) : null);
+  };
+})`);
+
+const boxOpen = (page, id) => page.evaluate(`document.getElementById('${id}').open`);
+const field = (page, id) => page.evaluate(`document.getElementById('${id}').value`);
+
+// Types `text` into the field that has the focus (its text is selected when
+// a box opens, so typing replaces it).
+async function typeInto(page, text) {
+  for (const c of text)
+    await page.key(c);
+}
+
+describe('program files', () => {
+  test('a picked .hex loads at once, is kept in storage at once, and runs', async () => {
+    const files = fixtures({'prog.hex': PROGRAM});
+    const page = await openKit('picked');
+    // At the memory display byte entry goes on: nothing is saved yet.
+    await type(page, 'esc s cr cr 4000 cr');
+    assert.equal(await display(page), '4000  00');
+    await page.setFiles('#program-file', [files.path('prog.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+    assert.equal(await status(page), 'Loaded prog.hex: 8 bytes, 4000\u20134007, start 4000');
+    assert.match(await registers(page), /\nP = 4000\n/);
+    // A load is saved as a completed command is, without waiting for the
+    // page to be hidden.
+    const kept = async () => storedImage(page, 0x4000, 8);
+    for (let i = 0; i < 50 && (await kept()) === null; i++)
+      await new Promise((r) => setTimeout(r, 20));
+    assert.deepEqual(await kept(), [0x3e, 0x41, 0xcd, 0x78, 0x20, 0xc3, 0x1c, 0x08]);
+    // The open memory display does not store its old 00 back over 3E.
+    await type(page, 'cr');
+    assert.equal(await display(page), '4001  41');
+    await type(page, 'esc s cr cr 4000 cr');
+    assert.equal(await display(page), '4000  3E');
+    await type(page, 'esc g cr cr 4000 cr');
+    assert.equal(await display(page), 'WAITA');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
+  });
+
+  test('a file that does not load changes nothing and says why as tavro-cli does', async () => {
+    // Each case: the file, what tavro-cli is given for it, and the address
+    // typed into the page's box for a binary file.
+    const cases = [
+      // Good records (data and a start address) before the bad one.
+      ['checksum.hex', ihex([[0x4000, [1, 2, 3]]], 0x4100).replace(/\n:00000001FF/, '\n:0140100005AB\n:00000001FF')],
+      ['twice.hex', ihex([[0x4000, [1, 2]], [0x4001, [3]]])],
+      ['no-end.hex', ihex([[0x4000, [1]]]).replace(':00000001FF\n', '')],
+      ['empty.hex', ''],
+      ['past-ffff.bin', Buffer.alloc(32, 0x55), 'FFF0'],
+      // A name that does not tell the format: Intel HEX, as its text says.
+      ['no-extension', ':0240000011\n:00000001FF\n'],
+    ];
+    const files = fixtures(Object.fromEntries(cases.map(([name, contents]) => [name, contents])));
+    const page = await openKit();
+    const registersBefore = await registers(page);
+    for (const [name, , address] of cases) {
+      const cli = cliIn(files.dir, ['--load', address ? `${name}@${address}` : name]);
+      assert.equal(cli.status, 1, `tavro-cli refuses ${name}`);
+      await page.evaluate("document.getElementById('status').textContent = ''");
+      await page.setFiles('#program-file', [files.path(name)]);
+      if (address) {
+        await page.waitFor("document.getElementById('address-box').open");
+        await typeInto(page, address);
+        await page.key('Enter');
+      }
+      await page.waitFor("document.getElementById('status').textContent !== ''");
+      assert.equal(await status(page), cli.error, name);
+    }
+    // Not even the good records before a bad one reached memory or PC.
+    assert.equal(await registers(page), registersBefore);
+    const image = await page.download('#download-image');
+    assert.ok(image.bytes.equals(Buffer.alloc(0x10000)), 'memory is as it was');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
+  });
+
+  test('dropped files load in order; a binary asks for its address, with the keyboard alone', async () => {
+    const files = fixtures({'prog.hex': PROGRAM, 'data.bin': Buffer.from([0xde, 0xad, 0xbe, 0xef, 0x01])});
+    const page = await openKit();
+    await page.dropFiles('#display', [files.path('prog.hex'), files.path('data.bin')]);
+    await page.waitFor("document.getElementById('address-box').open");
+    assert.equal(await status(page), 'Loaded prog.hex: 8 bytes, 4000\u20134007, start 4000');
+    assert.equal(await page.evaluate("document.getElementById('address-text').textContent"),
+                 'data.bin is a binary file. Load it at the address:');
+    assert.equal(await page.evaluate('document.activeElement.id'), 'load-address');
+    assert.equal(await field(page, 'load-address'), '4000');
+    // Two digits are not an address; keys typed in the box are not kit keys.
+    await typeInto(page, '41');
+    await page.key('Enter');
+    assert.ok(await boxOpen(page, 'address-box'));
+    assert.equal(await page.evaluate("document.getElementById('address-problem').textContent"),
+                 'Load address: four hexadecimal digits, 0000 to FFFF.');
+    await typeInto(page, '4100');
+    await page.key('Enter');
+    await page.waitFor("document.getElementById('status').textContent.includes('data.bin')");
+    assert.equal(await status(page), 'Loaded data.bin: 5 bytes, 4100\u20134104');
+    assert.equal(await display(page), 'TAVRO');
+    await type(page, 'esc s cr cr 4103 cr');
+    assert.equal(await display(page), '4103  EF');
+    // Esc in the box cancels the load and is no kit key.
+    await page.dropFiles('#keys', [files.path('data.bin')]);
+    await page.waitFor("document.getElementById('address-box').open");
+    await page.key('Escape');
+    assert.equal(await boxOpen(page, 'address-box'), false);
+    assert.equal(await display(page), '4103  EF');
+    assert.equal(await status(page), 'Loaded data.bin: 5 bytes, 4100\u20134104');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
+  });
+
+  test('a saved range downloads as the same Intel HEX as tavro-cli --save', async () => {
+    const files = fixtures({'prog.hex': PROGRAM});
+    const page = await openKit();
+    // Nothing loaded yet: the box offers 4000-40FF.
+    await page.click('#save-program');
+    assert.ok(await boxOpen(page, 'range-box'));
+    assert.deepEqual([await field(page, 'save-start'), await field(page, 'save-end'), await field(page, 'save-name')],
+                     ['4000', '40FF', 'program.hex']);
+    await page.key('Escape');
+    assert.equal(await boxOpen(page, 'range-box'), false);
+
+    // After a load it offers the range loaded. A range that ends before it
+    // starts is refused in the box.
+    await page.setFiles('#program-file', [files.path('prog.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+    await page.click('#save-program');
+    assert.deepEqual([await field(page, 'save-start'), await field(page, 'save-end'), await field(page, 'save-name')],
+                     ['4000', '4007', 'prog.hex']);
+    await typeInto(page, '4010');
+    await page.key('Enter');
+    assert.equal(await page.evaluate("document.getElementById('range-problem').textContent"),
+                 'The end address comes before the start address.');
+    await typeInto(page, '3FF8');
+    await page.key('Tab');
+    await typeInto(page, '4012');
+    await page.key('Tab');
+    await typeInto(page, 'mine');
+    const saved = await page.downloadBy(() => page.key('Enter'));
+    assert.equal(saved.name, 'mine.hex');
+    assert.equal(await status(page), 'Saved mine.hex: 27 bytes, 3FF8\u20134012');
+
+    const cli = cliIn(files.dir, ['--load', 'prog.hex', '--save', 'cli.hex', '3FF8', '4012']);
+    assert.equal(cli.status, 0, cli.error);
+    assert.equal(saved.bytes.toString(), fs.readFileSync(files.path('cli.hex'), 'utf8'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
+  });
+
+  test('loading and saving are refused while a program runs', async () => {
+    const files = fixtures({'prog.hex': PROGRAM});
+    const page = await openKit();
+    await type(page, 'esc s cr cr 4000 cr c3 cr 00 cr 40 cr esc g cr cr 4000');
+    await page.key('Enter');
+    assert.ok(await page.evaluate("document.body.classList.contains('running')"));
+    await page.dropFiles('#display', [files.path('prog.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('A program')");
+    assert.equal(await status(page), 'A program is running: press ESC to stop it before loading a file.');
+    await page.click('#save-program');
+    assert.equal(await status(page), 'A program is running: press ESC to stop it before saving a file.');
+    assert.equal(await boxOpen(page, 'range-box'), false);
+    // The page's other calls into the kit meanwhile leave the run to end as
+    // it should.
+    await page.evaluate(`(() => { document.getElementById('clock').value = '2';
+      document.getElementById('clock-form').requestSubmit(); })()`);
+    assert.equal(await status(page), 'The clock is 2.000 MHz.');
+    await page.key('Escape');
+    await idle(page);
+    assert.match(await status(page), /^Interrupted at 400[03] · /);
+    await type(page, 'esc s cr cr 4000 cr');
+    assert.equal(await display(page), '4000  C3');
+    await page.close();
+    files.remove();
+  });
+
+  test('the examples are listed with their listings', async () => {
+    const page = await openKit();
+    const examples = fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort();
+    const options = await page.evaluate(
+      "Array.from(document.getElementById('example').options).map((o) => [o.value, o.text])");
+    assert.deepEqual(options.map(([value]) => `${value}.hex`), examples);
+    for (const [value, text] of options)
+      assert.match(text, new RegExp(`^[A-Z0-9].* \\(${value}\\.hex\\)$`));
+    await page.evaluate(`(() => { const s = document.getElementById('example'); s.value = 'bubble-sort';
+      s.dispatchEvent(new Event('change')); })()`);
+    assert.equal(await page.evaluate("document.getElementById('listing').textContent"),
+                 fs.readFileSync(path.join(ROOT, 'res/examples/bubble-sort.lst'), 'utf8'));
+    await page.click('#load-example');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+    assert.match(await status(page),
+                 /^Loaded bubble-sort\.hex: \d+ bytes, 4000\u2013[0-9A-F]{4}, start 4000\. Run it with ESC G CR CR 4000 CR; /);
+    await page.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
 // The same keys on the page and in tavro-cli.
 
 // Runs tavro-cli with fresh files; its display lines, log and image.
-function runCli(script) {
+function runCli(script, args = []) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-cli-'));
   try {
-    const r = spawnSync(CLI, [], {input: words(script).join(' ') + ' time regs\n',
+    const r = spawnSync(CLI, args, {input: words(script).join(' ') + ' time regs\n',
                                   env: {...process.env, TMPDIR: tmp}});
     assert.equal(r.status, 0, `tavro-cli: ${r.stderr}`);
     const lines = r.stdout.toString('latin1').split('\n').slice(0, -1);
@@ -279,12 +523,21 @@ const SAME = [
    'esc m cr s cr ff cr 2000 cr 2007 cr cr m cr cr 2000 cr 2003 cr 3000 cr cr ' +
    'c cr cr 2000 cr 2007 cr 3000 cr cr c cr s cr ff cr 2000 cr 2010 cr esc'],
 ];
+// Each example loaded (on the page from its list, in tavro-cli with --load)
+// and run from its start.
+for (const file of fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort())
+  SAME.push([`the example ${file}`, 'esc g cr cr 4000 cr', file.slice(0, -'.hex'.length)]);
 
 describe('the same as tavro-cli', () => {
-  for (const [name, script] of SAME) {
+  for (const [name, script, example] of SAME) {
     test(name, async () => {
-      const cli = runCli(script);
+      const cli = runCli(script, example ? ['--load', path.join(ROOT, 'res/examples', `${example}.hex`)] : []);
       const page = await openKit();
+      if (example) {
+        await page.evaluate(`document.getElementById('example').value = '${example}'`);
+        await page.click('#load-example');
+        await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+      }
       await page.evaluate(`(() => { const d = document.getElementById('display'); window.shownTexts = [d.textContent];
         new MutationObserver((records) => { for (const r of records)
           shownTexts.push(r.addedNodes.length ? r.addedNodes[0].data : ''); }).observe(d, {childList: true}); })()`);
