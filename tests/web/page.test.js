@@ -457,6 +457,24 @@ describe('program files', () => {
     files.remove();
   });
 
+  test('on a phone held upright the file tools and their boxes fit the width', async () => {
+    const width = 390;
+    const page = await openKit(undefined, {width, height: 844, mobile: true, scale: 2});
+    // Nothing sticks out sideways (a phone would widen the page to show it
+    // and zoom out), with the longest example title chosen and its listing
+    // open.
+    const fits = `document.documentElement.scrollWidth <= ${width} && [...document.querySelectorAll(
+      '#files > *, #files .row > *, dialog[open]')].every((e) => e.getBoundingClientRect().right <= ${width})`;
+    await page.evaluate(`(() => { const s = document.getElementById('example');
+      s.selectedIndex = [...s.options].reduce((best, o, i) => o.text.length > s.options[best].text.length ? i : best, 0);
+      document.getElementById('listing-box').open = true; })()`);
+    assert.ok(await page.evaluate(fits), 'the file tools fit');
+    await page.click('#save-program');
+    assert.ok(await boxOpen(page, 'range-box'));
+    assert.ok(await page.evaluate(fits), 'the save box fits');
+    await page.close();
+  });
+
   test('the examples are listed with their listings', async () => {
     const page = await openKit();
     const examples = fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort();
