@@ -655,9 +655,12 @@
   document.addEventListener('drop', (e) => {
     if (!carriesFiles(e))
       return;
+    // Taken even while a box is open, so that the browser does not open the
+    // file in place of the page; the box's question comes first.
     e.preventDefault();
     document.body.classList.remove('dragging');
-    loadFiles(Array.from(e.dataTransfer.files));
+    if (!document.querySelector('dialog[open]'))
+      loadFiles(Array.from(e.dataTransfer.files));
   });
 
   // Asks for the range and the file name, and downloads the range.
