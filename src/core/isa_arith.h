@@ -1,5 +1,6 @@
 // Arithmetic and logical instructions: the family routines and the
-// per-opcode handlers that the opcode table binds.
+// per-opcode handlers that the opcode table binds, by the rule stated in
+// isa_common.h.
 //
 // Every routine computes its result and flags from the values before the
 // instruction, so a source that is A itself (ADD A, CMP A) works on the old
@@ -206,13 +207,24 @@ inline void doDCXSP(std::int32_t &sp, const regfile &r)
     advance(r.t, 1);
 }
 
-// HL += pair as a 17-bit sum; only CY changes.
-inline void doDAD(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+// HL += v as a 17-bit sum; only CY changes.
+inline void addtoHL(const regfile &r, unsigned v)
 {
-    const unsigned sum = pairaddr(r.H, r.L) + pairaddr(high, low);
+    const unsigned sum = pairaddr(r.H, r.L) + v;
     r.CY = sum > 0xFFFF ? 1 : 0;
     r.H = static_cast<std::uint8_t>(sum >> 8);
     r.L = static_cast<std::uint8_t>(sum);
+}
+
+inline void doDAD(std::uint8_t &high, std::uint8_t &low, const regfile &r)
+{
+    addtoHL(r, pairaddr(high, low));
+    advance(r.t, 1);
+}
+
+inline void doDADSP(std::int32_t &sp, const regfile &r)
+{
+    addtoHL(r, static_cast<unsigned>(sp));
     advance(r.t, 1);
 }
 
@@ -249,6 +261,43 @@ inline void doSTC(const regfile &r)
     advance(r.t, 1);
 }
 
+// The rotates and CMC touch none of S, Z, AC and P.
+inline void doRLC(const regfile &r)
+{
+    r.CY = r.A >> 7;
+    r.A = static_cast<std::uint8_t>(r.A << 1 | r.CY);
+    advance(r.t, 1);
+}
+
+inline void doRRC(const regfile &r)
+{
+    r.CY = r.A & 1;
+    r.A = static_cast<std::uint8_t>(r.A >> 1 | r.CY << 7);
+    advance(r.t, 1);
+}
+
+inline void doRAL(const regfile &r)
+{
+    const std::uint8_t out = r.A >> 7;
+    r.A = static_cast<std::uint8_t>(r.A << 1 | r.CY);
+    r.CY = out;
+    advance(r.t, 1);
+}
+
+inline void doRAR(const regfile &r)
+{
+    const std::uint8_t out = r.A & 1;
+    r.A = static_cast<std::uint8_t>(r.A >> 1 | r.CY << 7);
+    r.CY = out;
+    advance(r.t, 1);
+}
+
+inline void doCMC(const regfile &r)
+{
+    r.CY ^= 1;
+    advance(r.t, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Handlers. ADD, ADC, SUB, SBB, CMP, INR and DCR work through M (load and
 // store) on every operand; ANA, XRA and ORA only load it for their M rows.
@@ -259,14 +308,6 @@ template <void (*routine)(std::uint8_t &, const regfile &), int s, MUse use>
 void hREG(task85 &t)
 {
     withM<use>(t, [&] { routine(operand<s>(t), regs(t)); });
-}
-
-// One handler for every row whose routine takes the register file alone
-// (the immediate forms and the one-byte instructions without an operand).
-template <void (*routine)(const regfile &)>
-void hRF(task85 &t)
-{
-    routine(regs(t));
 }
 
 template <int s>
@@ -322,57 +363,17 @@ void hDCX(task85 &t)
 template <int rp>
 void hDAD(task85 &t)
 {
-    doDAD(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+    if constexpr (rp == pSP)
+        doDADSP(t.SP, regs(t));
+    else
+        doDAD(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
 }
 
-// DAD SP has no register pair to bind and does its work here.
-inline void hDADSP(task85 &t)
-{
-    const unsigned sum = hladdr(t) + static_cast<unsigned>(t.SP);
-    t.CY = sum > 0xFFFF ? 1 : 0;
-    t.H = static_cast<std::uint8_t>(sum >> 8);
-    t.L = static_cast<std::uint8_t>(sum);
-    advance(t, 1);
-}
-
-inline void hDAA(task85 &t) { doDAA(regs(t)); }
-inline void hCMA(task85 &t) { doCMA(regs(t)); }
-inline void hSTC(task85 &t) { doSTC(regs(t)); }
-
-// The rotates and CMC are one-liners done by their handlers; none of them
-// touches S, Z, AC or P.
-inline void hRLC(task85 &t)
-{
-    t.CY = t.A >> 7;
-    t.A = static_cast<std::uint8_t>(t.A << 1 | t.CY);
-    advance(t, 1);
-}
-
-inline void hRRC(task85 &t)
-{
-    t.CY = t.A & 1;
-    t.A = static_cast<std::uint8_t>(t.A >> 1 | t.CY << 7);
-    advance(t, 1);
-}
-
-inline void hRAL(task85 &t)
-{
-    const std::uint8_t out = t.A >> 7;
-    t.A = static_cast<std::uint8_t>(t.A << 1 | t.CY);
-    t.CY = out;
-    advance(t, 1);
-}
-
-inline void hRAR(task85 &t)
-{
-    const std::uint8_t out = t.A & 1;
-    t.A = static_cast<std::uint8_t>(t.A >> 1 | t.CY << 7);
-    t.CY = out;
-    advance(t, 1);
-}
-
-inline void hCMC(task85 &t)
-{
-    t.CY ^= 1;
-    advance(t, 1);
-}
+inline constexpr ophandler hDAA = hRF<doDAA>;
+inline constexpr ophandler hCMA = hRF<doCMA>;
+inline constexpr ophandler hSTC = hRF<doSTC>;
+inline constexpr ophandler hRLC = hRF<doRLC>;
+inline constexpr ophandler hRRC = hRF<doRRC>;
+inline constexpr ophandler hRAL = hRF<doRAL>;
+inline constexpr ophandler hRAR = hRF<doRAR>;
+inline constexpr ophandler hCMC = hRF<doCMC>;

@@ -1,5 +1,6 @@
 // Branch, call, return and stack instructions: the family routines and the
-// per-opcode handlers that the opcode table binds.
+// per-opcode handlers that the opcode table binds, by the rule stated in
+// isa_common.h.
 //
 // The stack grows downwards and holds a 16-bit value high byte above low
 // byte; every stack address wraps at 16 bits.
@@ -112,11 +113,40 @@ inline void doPOP(std::uint8_t &high, std::uint8_t &low, const regfile &r)
     advance(r.t, 1);
 }
 
+// PSW is A above the flag byte.
+inline void doPUSHPSW(const regfile &r)
+{
+    std::uint8_t f = flagbyte(r);
+    doPUSH(r.A, f, r);
+}
+
+inline void doPOPPSW(const regfile &r)
+{
+    std::uint8_t f = 0;
+    doPOP(r.A, f, r);
+    setflagbyte(r, f);
+}
+
 inline void doSPHL(const regfile &r)
 {
     r.SP = pairaddr(r.H, r.L);
     advance(r.t, 1);
 }
+
+// L swaps with the byte at SP, H with the byte above it.
+inline void doXTHL(const regfile &r)
+{
+    const std::uint16_t lo = addr16(r.SP);
+    const std::uint16_t hi = addr16(r.SP + 1);
+    const std::uint8_t l = r.L, h = r.H;
+    r.L = r.mem[lo];
+    r.H = r.mem[hi];
+    r.mem[lo] = l;
+    r.mem[hi] = h;
+    advance(r.t, 1);
+}
+
+inline void doPCHL(const regfile &r) { r.t.PC = pairaddr(r.H, r.L); }
 
 // ---------------------------------------------------------------------------
 // Handlers. The jump, call and return routines find their condition in the
@@ -156,33 +186,8 @@ void hPOP(task85 &t)
     doPOP(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
 }
 
-// PSW is A above the packed flag byte.
-inline void hPUSHPSW(task85 &t)
-{
-    std::uint8_t f = packflags(t);
-    doPUSH(t.A, f, regs(t));
-}
-
-inline void hPOPPSW(task85 &t)
-{
-    std::uint8_t f = 0;
-    doPOP(t.A, f, regs(t));
-    unpackflags(t, f);
-}
-
-inline void hSPHL(task85 &t) { doSPHL(regs(t)); }
-
-// XTHL and PCHL are done by their handlers.
-inline void hXTHL(task85 &t)
-{
-    const std::uint16_t lo = addr16(t.SP);
-    const std::uint16_t hi = addr16(t.SP + 1);
-    const std::uint8_t l = t.L, h = t.H;
-    t.L = t.memory[lo];
-    t.H = t.memory[hi];
-    t.memory[lo] = l;
-    t.memory[hi] = h;
-    advance(t, 1);
-}
-
-inline void hPCHL(task85 &t) { t.PC = hladdr(t); }
+inline constexpr ophandler hPUSHPSW = hRF<doPUSHPSW>;
+inline constexpr ophandler hPOPPSW = hRF<doPOPPSW>;
+inline constexpr ophandler hSPHL = hRF<doSPHL>;
+inline constexpr ophandler hXTHL = hRF<doXTHL>;
+inline constexpr ophandler hPCHL = hRF<doPCHL>;

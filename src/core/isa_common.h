@@ -1,5 +1,13 @@
 // What every instruction family shares: the register codes of the 8085
 // encoding, the operand that a code names, and the three flag functions.
+//
+// The rule every family follows (arithmetic, transfer, branch, control): a
+// handler (h...) only binds its operands (a register, a pair, SP, M through
+// withM) and calls one family routine (do...) with the register file,
+// regs(t); the routine alone reads and writes registers, flags, SP, memory
+// and PC. So CY, like every flag, is set in one kind of place only: a do...
+// routine, through the register file. A routine with no operand to bind is
+// bound by hRF below.
 #pragma once
 
 #include "core/regfile.h"
@@ -64,4 +72,11 @@ inline void setszp(const regfile &r, std::uint8_t result)
     r.S = signflag(result);
     r.Z = zeroflag(result);
     r.P = parityflag(result);
+}
+
+// The handler of every row whose routine takes the register file alone.
+template <void (*routine)(const regfile &)>
+void hRF(task85 &t)
+{
+    routine(regs(t));
 }

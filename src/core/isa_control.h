@@ -1,9 +1,9 @@
 // Machine control instructions: NOP, and SIM, which the kit does not carry
-// out but steps over with a warning. See isa_common.h for the rule every
-// family follows.
+// out but steps over with a warning. The handlers follow the rule stated in
+// isa_common.h.
 #pragma once
 
-#include "core/regfile.h"
+#include "core/isa_common.h"
 #include "diag/diag.h"
 
 // Keeps count of the not-emulated instructions of the activity and where the
@@ -25,5 +25,5 @@ inline void doSIM(const regfile &r)
     advance(r.t, 1);
 }
 
-inline void hNOP(task85 &t) { doNOP(regs(t)); }
-inline void hSIM(task85 &t) { doSIM(regs(t)); }
+inline constexpr ophandler hNOP = hRF<doNOP>;
+inline constexpr ophandler hSIM = hRF<doSIM>;

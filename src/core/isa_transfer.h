@@ -1,5 +1,6 @@
 // Data-transfer instructions: the family routines and the per-opcode
-// handlers that the opcode table binds. None of them reads or writes a flag.
+// handlers that the opcode table binds, by the rule stated in isa_common.h.
+// None of them reads or writes a flag.
 #pragma once
 
 #include "core/isa_common.h"
@@ -122,8 +123,8 @@ void hSTAX(task85 &t)
     doSTAX(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
 }
 
-inline void hLDA(task85 &t) { doLDA(regs(t)); }
-inline void hSTA(task85 &t) { doSTA(regs(t)); }
-inline void hLHLD(task85 &t) { doLHLD(regs(t)); }
-inline void hSHLD(task85 &t) { doSHLD(regs(t)); }
-inline void hXCHG(task85 &t) { doXCHG(regs(t)); }
+inline constexpr ophandler hLDA = hRF<doLDA>;
+inline constexpr ophandler hSTA = hRF<doSTA>;
+inline constexpr ophandler hLHLD = hRF<doLHLD>;
+inline constexpr ophandler hSHLD = hRF<doSHLD>;
+inline constexpr ophandler hXCHG = hRF<doXCHG>;

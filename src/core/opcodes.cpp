@@ -76,7 +76,7 @@ const std::array<opcoderow, 256> opcodes = {{
     {hMVI<rM>, "mvi M"},       // 36
     {hSTC, "stc"},             // 37
     {doUNEMULATED, "??"},      // 38
-    {hDADSP, "dad SP"},        // 39
+    {hDAD<pSP>, "dad SP"},     // 39
     {hLDA, "lda"},             // 3A
     {hDCX<pSP>, "dcx SP"},     // 3B
     {hINR<rA>, "inr A"},       // 3C

@@ -66,19 +66,9 @@ void loadimage(task85 &t)
 
 } // namespace
 
-std::uint8_t packflags(const task85 &t)
-{
-    return static_cast<std::uint8_t>(t.S << 7 | t.Z << 6 | t.AC << 4 | t.P << 2 | t.CY);
-}
+std::uint8_t packflags(const task85 &t) { return flagbyte(t); }
 
-void unpackflags(task85 &t, std::uint8_t f)
-{
-    t.S = (f >> 7) & 1;
-    t.Z = (f >> 6) & 1;
-    t.AC = (f >> 4) & 1;
-    t.P = (f >> 2) & 1;
-    t.CY = f & 1;
-}
+void unpackflags(task85 &t, std::uint8_t f) { setflagbyte(t, f); }
 
 task85 *inittask()
 {

@@ -79,7 +79,23 @@ inline std::uint16_t pairaddr(std::uint8_t hi, std::uint8_t lo)
 }
 inline std::uint16_t hladdr(const task85 &t) { return pairaddr(t.H, t.L); }
 
-// The flag byte: S bit 7, Z bit 6, AC bit 4, P bit 2, CY bit 0.
+// The flag byte: S bit 7, Z bit 6, AC bit 4, P bit 2, CY bit 0; bits 5, 3
+// and 1 read 0. flagbyte and setflagbyte take anything whose members S, Z,
+// AC, P and CY are the flags: the machine state or the register file.
+template <typename Flags>
+constexpr std::uint8_t flagbyte(const Flags &f)
+{
+    return static_cast<std::uint8_t>(f.S << 7 | f.Z << 6 | f.AC << 4 | f.P << 2 | f.CY);
+}
+template <typename Flags>
+constexpr void setflagbyte(Flags &&f, std::uint8_t v)
+{
+    f.S = (v >> 7) & 1;
+    f.Z = (v >> 6) & 1;
+    f.AC = (v >> 4) & 1;
+    f.P = (v >> 2) & 1;
+    f.CY = v & 1;
+}
 std::uint8_t packflags(const task85 &t);
 void unpackflags(task85 &t, std::uint8_t f);
 
