@@ -1,5 +1,6 @@
 // tavro-cli as a user runs it: the built binary, with TMPDIR pointed at a
 // fresh directory.
+#include "support/child.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
-
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
+struct Result : Finished {
     std::vector<std::string> lines; // of standard output
 };
 
@@ -30,30 +23,8 @@ protected:
     // Runs tavro-cli with `args`, feeding `input` to its standard input.
     Result run(const std::vector<std::string> &args, const std::string &input = "")
     {
-        const std::string in = tmp.file("stdin"), out = tmp.file("stdout"), err = tmp.file("stderr");
-        writefile(in, input);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
         Result r;
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, TAVRO_CLI, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << TAVRO_CLI << ": " << std::strerror(rc);
-            return r;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = readfile(out);
-        r.err = readfile(err);
+        static_cast<Finished &>(r) = runchild(TAVRO_CLI, args, tmp.path(), input);
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);)
             r.lines.push_back(line);

@@ -1,6 +1,7 @@
 // The CLI in a child process that is killed, interrupted, or whose reader
 // goes away: what was typed must reach the image all the same.
 
+#include "support/child.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -31,48 +26,11 @@ const std::vector<std::string> ENDLESS = {
     "CR",  "4", "0",  "0",  "0", "CR", "C",   "3", "CR", "0",  "0", "CR", "4", "0", "CR", "ESC", "G", "CR",
     "CR",  "4", "0",  "0",  "0", "CR", "ESC", "S", "CR", "CR", "5", "0",  "0", "0", "CR", "1",   "1", "CR"};
 
-struct Finished {
-    int status = -1; // the exit status, or 128 + the signal
-    std::string out, err;
-};
-
 // Runs tavro-cli to its end with `keys` in the environment's TMPDIR, its
 // output in files of `dir`; a nonzero `fileLimit` lowers its file size limit.
 Finished runcli(const std::string &dir, const std::vector<std::string> &keys, rlim_t fileLimit = 0)
 {
-    std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
-    for (const std::string &k : keys)
-        argv.push_back(const_cast<char *>(k.c_str()));
-    argv.push_back(nullptr);
-    const std::string out = dir + "/second.out", err = dir + "/second.err";
-    Finished r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
-            ::_exit(127);
-        if (fileLimit != 0) {
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = fileLimit;
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(127);
-        }
-        ::execve(TAVRO_CLI, argv.data(), environ);
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << TAVRO_CLI;
-        return r;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = readfile(out);
-    r.err = readfile(err);
-    return r;
+    return runchild(TAVRO_CLI, keys, dir, "", fileLimit);
 }
 
 // Stores 55 at 5000.
@@ -83,17 +41,10 @@ class KilledCli : public ::testing::Test {
 protected:
     void start()
     {
-        std::vector<char *> argv{const_cast<char *>(TAVRO_CLI)};
-        for (const std::string &k : ENDLESS)
-            argv.push_back(const_cast<char *>(k.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, tmp.file("out.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        ChildSetup setup;
+        setup.out.path = tmp.file("out.txt");
+        child = startchild(TAVRO_CLI, ENDLESS, setup);
+        ASSERT_GT(child, 0);
     }
 
     // Waits until the child shows "WAIT" (the loop is running) and the image
@@ -114,8 +65,7 @@ protected:
 
     int waitForChild()
     {
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status = waitchild(child);
         child = 0;
         return status;
     }
@@ -139,8 +89,7 @@ TEST_F(KilledCli, WhatWasStoredSurvivesAKill)
     start();
     ASSERT_TRUE(runningWithImageSaved());
     ASSERT_EQ(::kill(child, SIGKILL), 0);
-    const int status = waitForChild();
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(waitForChild(), 128 + SIGKILL);
 
     const std::string img = readfile(tmp.file("Tavro.mem"));
     ASSERT_EQ(img.size(), 0x10000u);
@@ -170,9 +119,7 @@ TEST_F(KilledCli, SecondKitOnTheImagePressesNothingAndSaysWhoHasIt)
     EXPECT_EQ(readfile(own.file("Tavro.mem"))[0x5000], '\x55');
 
     ASSERT_EQ(::kill(child, SIGTERM), 0);
-    const int status = waitForChild();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(waitForChild(), 3);
     EXPECT_EQ(readfile(tmp.file("Tavro.mem"))[0x5000], '\0');
 }
 
@@ -185,9 +132,7 @@ TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
         start();
         ASSERT_TRUE(runningWithImageSaved());
         ASSERT_EQ(::kill(child, sig), 0);
-        const int status = waitForChild();
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3);
+        ASSERT_EQ(waitForChild(), 3);
 
         const std::string out = readfile(tmp.file("out.txt"));
         EXPECT_EQ(out.substr(out.size() - std::string("WAIT\nCOMAND=\n").size()), "WAIT\nCOMAND=\n")
@@ -203,25 +148,18 @@ TEST_F(KilledCli, InterruptEndsTheRunSkipsTheRestAndSaves)
 TEST(ClosedOutput, KeysArePressedTheImageSavedAndTheFailureReported)
 {
     FreshTmpdir tmp;
-    const char *keys[] = {TAVRO_CLI, "ESC", "S", "CR", "CR", "5", "0",  "0",   "0",
-                          "CR",      "1",   "1", "CR", "2",  "2", "CR", "ESC", nullptr};
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]); // nobody will ever read
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, tmp.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, TAVRO_CLI, &actions, nullptr, const_cast<char **>(keys), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildSetup setup;
+    setup.out.fd = fds[1];
+    setup.err.path = tmp.file("err.txt");
+    const pid_t child = startchild(
+        TAVRO_CLI, {"ESC", "S", "CR", "CR", "5", "0", "0", "0", "CR", "1", "1", "CR", "2", "2", "CR", "ESC"},
+        setup);
     ::close(fds[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 5);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(waitchild(child), 5) << "128 + the signal when killed by one";
     EXPECT_NE(readfile(tmp.file("err.txt")).find("standard output"), std::string::npos);
     const std::string img = readfile(tmp.file("Tavro.mem"));
     ASSERT_EQ(img.size(), 0x10000u);

@@ -3,6 +3,7 @@
 #include "core/opcodes.h"
 #include "core/trace.h"
 #include "diag/diag.h"
+#include "support/capture.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,6 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
-// Sets both trace switches for the lifetime of the object.
-struct TraceSwitches {
-    TraceSwitches(int level, int flag)
-    {
-        tracelevel = level;
-        traceflag = flag;
-    }
-    ~TraceSwitches()
-    {
-        tracelevel = 1;
-        traceflag = 1;
-    }
-};
-
 } // namespace
 
 using Driver = MachineTest;
@@ -48,18 +35,11 @@ using Driver = MachineTest;
 TEST_F(Driver, TraceLineHasTheExactLayout)
 {
     poke(0x4000, {0x3E});
-    std::FILE *f = std::tmpfile();
-    logstream = f;
-    const std::size_t n = tracetask(*t);
-    logstream = stderr;
-    std::rewind(f);
-    char buf[200] = {};
-    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
-    std::fclose(f);
-    const std::string expected =
-        "PC:4000 SP:20FF  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:3E mvi A\n";
-    EXPECT_EQ(buf, expected);
-    EXPECT_EQ(n, expected.size());
+    std::size_t n = 0;
+    const std::string line = logged([&] { n = tracetask(*t); });
+    EXPECT_EQ(line,
+              "PC:4000 SP:20FF  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:3E mvi A\n");
+    EXPECT_EQ(n, line.size());
 }
 
 TEST_F(Driver, TraceLineShowsEveryFieldInItsPlace)
@@ -68,16 +48,8 @@ TEST_F(Driver, TraceLineShowsEveryFieldInItsPlace)
     t->A = 0x01, t->B = 0x23, t->C = 0x45, t->D = 0x67, t->E = 0x89, t->H = 0xAB, t->L = 0xCD, t->M = 0xEF;
     t->CY = 1, t->Z = 0, t->P = 1, t->S = 1, t->AC = 1;
     t->memory[0xFEDC] = 0x76;
-    std::FILE *f = std::tmpfile();
-    logstream = f;
-    tracetask(*t);
-    logstream = stderr;
-    std::rewind(f);
-    char buf[200] = {};
-    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
-    std::fclose(f);
-    EXPECT_STREQ(buf,
-                 "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
+    EXPECT_EQ(logged([&] { tracetask(*t); }),
+              "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
 }
 
 TEST_F(Driver, RunStartingOnTheStopOpcodeWritesOnlyTheFinalLine)
@@ -126,7 +98,7 @@ TEST_F(Driver, LogLinesFollowTheTraceSwitches)
     };
     for (const Case c : {Case{1, 1, 3, 2}, Case{0, 1, 3, 2}, Case{1, 0, 3, 2}, Case{0, 0, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << "tracelevel " << c.level << " traceflag " << c.flag);
-        TraceSwitches sw(c.level, c.flag);
+        settracing(c.level, c.flag);
         poke(0x4000, {0x00, 0x00, 0xCF});
         t->PC = 0x4000;
         EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
@@ -304,7 +276,7 @@ TEST_F(Driver, BudgetLargerThanTheProgramKeepsItsResult)
 
 TEST_F(Driver, StopRequestEndsTheRunAtTheNextSlice)
 {
-    TraceSwitches quiet(0, 0);
+    settracing(0, 0);
     runcontrol control;
     int slices = 0;
     control.onslice = [&] {
@@ -318,7 +290,7 @@ TEST_F(Driver, StopRequestEndsTheRunAtTheNextSlice)
 
 TEST_F(Driver, StopRequestFromAnotherThread)
 {
-    TraceSwitches quiet(0, 0);
+    settracing(0, 0);
     poke(0x4000, {0xC3, 0x00, 0x40}); // jmp to itself
     runcontrol control;
     std::thread stopper([&] {
@@ -334,11 +306,9 @@ TEST_F(Driver, StopRequestFromAnotherThread)
 
 TEST_F(Driver, TraceStopsAtTheLogCapWithOneExplainingLine)
 {
-    const std::uint64_t saved = logcap;
     logcap = 500; // a NOP line is 84 bytes: the sixth line reaches the cap
     poke(0x4000 + 40, {0xCF});
     EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
-    logcap = saved;
     const auto log = lines(logtext());
     ASSERT_EQ(log.size(), 8u);
     EXPECT_NE(log[5].find("PC:4005"), std::string::npos);
@@ -349,13 +319,11 @@ TEST_F(Driver, TraceStopsAtTheLogCapWithOneExplainingLine)
 
 TEST_F(Driver, EndlessLoopLogStopsGrowingAtTheCap)
 {
-    const std::uint64_t saved = logcap;
     logcap = 10000;
     poke(0x4000, {0xC3, 0x00, 0x40}); // jmp to itself
     runcontrol control;
     control.limit = 100000;
     EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
-    logcap = saved;
     const std::string log = logtext();
     const auto all = lines(log);
     EXPECT_GE(log.size(), 10000u);
@@ -368,11 +336,10 @@ TEST_F(Driver, EndlessLoopLogStopsGrowingAtTheCap)
 TEST_F(Driver, WarningsInAnEndlessLoopCountTowardsTheCap)
 {
     // SIM warns on every pass: with or without trace lines, the log stops.
-    const std::uint64_t saved = logcap;
+    logcap = 10000;
     for (int switches : {1, 0}) {
         SCOPED_TRACE(switches);
-        TraceSwitches sw(switches, switches);
-        logcap = 10000;
+        settracing(switches, switches);
         poke(0x4000, {0x30, 0xC3, 0x00, 0x40}); // sim; jmp 4000
         t->PC = 0x4000;
         runcontrol control;
@@ -383,7 +350,6 @@ TEST_F(Driver, WarningsInAnEndlessLoopCountTowardsTheCap)
         EXPECT_EQ(lines(log).back().rfind("TRACE STOPPED", 0), 0u);
         EXPECT_EQ(control.executed, 200000u);
     }
-    logcap = saved;
 
     // Once the run has closed the log, warnings reach standard error again.
     testing::internal::CaptureStderr();

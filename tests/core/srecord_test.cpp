@@ -2,6 +2,7 @@
 // srecord) writes Intel HEX from random binaries in layouts of its own, and
 // reads back what Tavro saves.
 #include "core/progfile.h"
+#include "support/child.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -12,34 +13,17 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
-
 namespace {
 
-// Runs srec_cat with `args`; true when it exits with status 0.
+// Runs srec_cat with `args`; true when it exits with status 0. Its standard
+// output (the version text) is of no interest; its complaints on standard
+// error stay visible.
 bool srecCat(const std::vector<std::string> &args)
 {
-    std::vector<char *> argv{const_cast<char *>(SREC_CAT)};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    // Its standard output (the version text) is of no interest; its
-    // complaints on standard error stay visible.
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, SREC_CAT, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildSetup setup;
+    setup.out.path = "/dev/null";
+    const pid_t pid = startchild(SREC_CAT, args, setup);
+    return pid > 0 && waitchild(pid) == 0;
 }
 
 std::string hexarg(unsigned v)

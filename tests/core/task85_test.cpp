@@ -55,6 +55,7 @@ TEST(Lifecycle, FirstStartHasZeroMemoryAndStartValues)
 
 TEST(Lifecycle, TraceLevelTwoListsEveryMnemonicAtStartUp)
 {
+    const SavedGlobals saved;
     FreshTmpdir tmp;
     tracelevel = 2;
     testing::internal::CaptureStderr();
@@ -151,6 +152,7 @@ TEST(Image, FailedSaveIsReportedAndKeepsThePreviousImage)
 
 TEST(Image, UnwritableDirectoryIsReported)
 {
+    const SavedGlobals saved;
     FreshTmpdir tmp;
     task85 *t = inittask();
     mempath = tmp.file("missing/Tavro.mem");

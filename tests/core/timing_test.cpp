@@ -170,11 +170,10 @@ TEST_F(Pacing, SlicesHoldAtMostTenMillisecondsOfTheKitsTime)
             if (seen.empty() || seen.back() != t->stats.tstates)
                 seen.push_back(t->stats.tstates);
         };
-        tracelevel = traceflag = 0;
+        settracing(0, 0);
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
         const auto took = std::chrono::steady_clock::now() - t0;
-        tracelevel = traceflag = 1;
         ASSERT_GE(seen.size(), 19u);
         const std::uint64_t step = std::uint64_t{khz} * runcontrol::PACE_STEP_MS; // T-states in 10 ms
         std::uint64_t last = 0;
@@ -201,9 +200,8 @@ TEST_F(Pacing, StopEndsAPacedRunWhileItWaits)
         if (++calls == 3)
             control.stop = true;
     };
-    tracelevel = traceflag = 0;
+    settracing(0, 0);
     EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
-    tracelevel = traceflag = 1;
     EXPECT_EQ(calls, 3);
     EXPECT_LE(t->stats.instructions, 3 * pacedslice(CLOCK_KHZ_MIN));
 }

@@ -1,4 +1,6 @@
 #include "diag/diag.h"
+#include "support/capture.h"
+#include "support/globals.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -11,46 +13,23 @@
 
 #include <unistd.h>
 
-namespace {
-
-// Runs `write` with logstream pointed at a temporary file; returns what it wrote.
-template <typename Write>
-std::string captured(Write &&write)
-{
-    std::FILE *saved = logstream;
-    logstream = std::tmpfile();
-    write();
-    std::fflush(logstream);
-    std::rewind(logstream);
-    std::string out;
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, logstream)) > 0)
-        out.append(buf, n);
-    std::fclose(logstream);
-    logstream = saved;
-    return out;
-}
-
-} // namespace
-
 TEST(MessageLine, FormatIsFilledAndEndedByANewline)
 {
-    EXPECT_EQ(captured([] { warnf("WARNING:0x%02X(%s) at %04X not yet emulated!", 0xD3, "out", 0x4000); }),
+    EXPECT_EQ(logged([] { warnf("WARNING:0x%02X(%s) at %04X not yet emulated!", 0xD3, "out", 0x4000); }),
               "WARNING:0xD3(out) at 4000 not yet emulated!\n");
-    EXPECT_EQ(captured([] { warnf("%s", ""); }), "\n");
+    EXPECT_EQ(logged([] { warnf("%s", ""); }), "\n");
 }
 
 TEST(MessageLine, TrailingColonAppendsTheSystemErrorText)
 {
     const std::string expected = std::string("open failed:") + std::strerror(ENOENT) + "\n";
-    EXPECT_EQ(captured([] {
+    EXPECT_EQ(logged([] {
                   errno = ENOENT;
                   warnf("open failed:");
               }),
               expected);
     // A colon elsewhere in the format is only text.
-    EXPECT_EQ(captured([] {
+    EXPECT_EQ(logged([] {
                   errno = ENOENT;
                   warnf("a:b");
               }),
@@ -79,13 +58,14 @@ TEST(MessageLine, StandardOutputIsFlushedFirst)
     ASSERT_NE(out, nullptr);
     ASSERT_NE(log, nullptr);
     std::FILE *savedOut = stdout;
-    std::FILE *savedLog = logstream;
-    stdout = out; // glibc lets the standard streams be reassigned
-    logstream = log;
-    std::fputs("before ", stdout);
-    warnf("after");
-    stdout = savedOut;
-    logstream = savedLog;
+    {
+        const SavedGlobals saved;
+        stdout = out; // glibc lets the standard streams be reassigned
+        logstream = log;
+        std::fputs("before ", stdout);
+        warnf("after");
+        stdout = savedOut;
+    }
     std::fclose(log);
     std::fclose(out);
     std::fclose(file);

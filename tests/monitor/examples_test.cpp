@@ -99,19 +99,11 @@ protected:
         KeypadTest::SetUp();
         // The count example runs a million instructions; its trace is not
         // what is tested here.
-        savedLevel = tracelevel, savedFlag = traceflag;
-        tracelevel = traceflag = 0;
+        settracing(0, 0);
         control.limit = 50'000'000; // a broken example must not run for ever
         m.control = &control;
     }
-    void TearDown() override
-    {
-        tracelevel = savedLevel, traceflag = savedFlag;
-        KeypadTest::TearDown();
-    }
-
     runcontrol control;
-    int savedLevel = 0, savedFlag = 0;
 };
 
 TEST_F(Examples, ListingAndHexFileHoldTheSameBytes)

@@ -1,9 +1,11 @@
 // Test support: a fresh temporary directory as TMPDIR, and a machine state
-// living in it, so no test ever touches the user's image or log.
+// living in it, so no test ever touches the user's image or log. For tests
+// only.
 #pragma once
 
 #include "core/exec.h"
 #include "core/task85.h"
+#include "support/globals.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,8 @@ public:
     void appendChar(int code) override { text += static_cast<char>(code); }
 };
 
-// A machine state with every handler bound, in its own TMPDIR.
+// A machine state with every handler bound, in its own TMPDIR; the
+// process-wide settings a test changes are put back after it.
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -56,6 +59,7 @@ protected:
     void poke(std::uint16_t at, std::initializer_list<std::uint8_t> bytes);
     std::string logtext() const { return readfile(logpath); }
 
+    SavedGlobals globals;
     FreshTmpdir tmp;
     task85 *t = nullptr;
     RecordingDisplay display;
