@@ -8,6 +8,7 @@
 #include "core/opcodes.h"
 #include "core/task85.h"
 #include "core/trace.h"
+#include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -446,7 +447,7 @@ void summary()
             std::printf("  %-17s %7.1f M/s   %-28s %7.1f M/s   ratio %.2f", g.key, it->second.rate / 1e6,
                         name.c_str(), refrate / 1e6, ratio);
             if (g.least > 0)
-                std::printf("   goal >= %.2f %s", g.least, ratio >= g.least ? "met" : "NOT MET");
+                std::printf("   goal >= %.2f %s", g.least, verdict(ratio >= g.least));
             std::printf("\n");
         }
     }
@@ -456,23 +457,11 @@ void summary()
 
 int main(int argc, char **argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    workdir = pattern;
-    ::setenv("TMPDIR", workdir.c_str(), 1);
-    machine = inittask();
-    loadhandlers(*machine);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    summary();
-
-    freetask(machine);
-    std::error_code ec;
-    std::filesystem::remove_all(workdir, ec);
-    return 0;
+    const auto setup = [](const std::string &dir) {
+        workdir = dir;
+        machine = inittask();
+        loadhandlers(*machine);
+        return true;
+    };
+    return benchmain(argc, argv, {setup, summary, [] { freetask(machine); }});
 }

@@ -7,6 +7,8 @@
 // are timed on the wall clock, the disk's time being the point; on a
 // machine shared with other work the fastest of each side's passes is
 // compared, the one least disturbed by the others.
+#include "support/benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -141,26 +143,8 @@ void BM_TracedRunOverEarlierLog(benchmark::State &state) { traced(state, true, "
 BENCHMARK(BM_TracedRunNoEarlierLog)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracedRunOverEarlierLog)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char **argv)
+void summary()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    workdir = pattern;
-    ::setenv("TMPDIR", workdir.c_str(), 1);
-    std::vector<char> image(IMAGE, 0);
-    std::memcpy(image.data() + 0x4000, DELAY.data(), DELAY.size());
-    std::ofstream(workdir + "/Tavro.mem", std::ios::binary).write(image.data(), IMAGE);
-    ::chmod((workdir + "/Tavro.mem").c_str(), 0600);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
     double load[3] = {};
     ::getloadavg(load, 3);
     std::printf(
@@ -168,9 +152,20 @@ int main(int argc, char **argv)
         "run; load average %.1f on %ld processors)\n",
         load[0], ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const auto &[key, ratio] : ratios)
-        std::printf("  %-20s ratio %.2f   goal >= 0.40 %s\n", key.c_str(), ratio,
-                    ratio >= 0.4 ? "met" : "NOT MET");
-    std::error_code ec;
-    std::filesystem::remove_all(workdir, ec);
-    return 0;
+        std::printf("  %-20s ratio %.2f   goal >= 0.40 %s\n", key.c_str(), ratio, verdict(ratio >= 0.4));
 }
+
+// The image holds the delay loop before the first run.
+bool setup(const std::string &dir)
+{
+    workdir = dir;
+    std::vector<char> image(IMAGE, 0);
+    std::memcpy(image.data() + 0x4000, DELAY.data(), DELAY.size());
+    std::ofstream(workdir + "/Tavro.mem", std::ios::binary).write(image.data(), IMAGE);
+    ::chmod((workdir + "/Tavro.mem").c_str(), 0600);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return benchmain(argc, argv, {setup, summary, {}}); }

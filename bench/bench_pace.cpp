@@ -9,6 +9,7 @@
 #include "core/task85.h"
 #include "core/timing.h"
 #include "core/trace.h"
+#include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,29 +113,17 @@ void summary()
                 "(the worst of its runs)\n");
     for (const outcome &o : outcomes)
         std::printf("  %-24s ratio %.3f   goal within %.0f %% of the kit %s\n", o.name.c_str(), o.ratio,
-                    TOLERANCE * 100, std::fabs(o.ratio - 1) <= TOLERANCE ? "met" : "NOT MET");
+                    TOLERANCE * 100, verdict(std::fabs(o.ratio - 1) <= TOLERANCE));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ::setenv("TMPDIR", pattern.c_str(), 1);
-    machine = inittask();
-    loadhandlers(*machine);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    summary();
-
-    freetask(machine);
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
-    return 0;
+    const auto setup = [](const std::string &) {
+        machine = inittask();
+        loadhandlers(*machine);
+        return true;
+    };
+    return benchmain(argc, argv, {setup, summary, [] { freetask(machine); }});
 }
