@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,10 +67,14 @@ KitLock::Outcome KitLock::acquire(const std::string &dir, const std::string &nam
     const int n = std::snprintf(text, sizeof text, "%ld %s\n", static_cast<long>(::getpid()), name.c_str());
     // The name is a courtesy to the next kit (a short write leaves a line
     // without its newline, which a reader takes for no name); failing to
-    // write it changes nothing about the lock.
+    // write it changes nothing about the lock. It is written over the last
+    // holder's line and what is left of that cut off after, so the file is
+    // never emptied: emptying a file makes the file system write it out at
+    // close, a wait at every start.
+    struct stat st {};
     [[maybe_unused]] const bool named = n > 0 && static_cast<std::size_t>(n) < sizeof text &&
-                                        ::ftruncate(fd, 0) == 0 &&
-                                        ::pwrite(fd, text, static_cast<std::size_t>(n), 0) == n;
+                                        ::pwrite(fd, text, static_cast<std::size_t>(n), 0) == n &&
+                                        ::fstat(fd, &st) == 0 && (st.st_size <= n || ::ftruncate(fd, n) == 0);
     return Held;
 }
 

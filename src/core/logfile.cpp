@@ -17,9 +17,7 @@
 
 namespace {
 
-// The log is written in blocks of this size; a long traced run then costs
-// one write call per mebibyte.
-constexpr std::size_t BLOCK = 1 << 20;
+constexpr std::size_t BLOCK = logblock::SIZE;
 
 // The one open log: its file, what reached it and the first failure.
 struct logsink {
@@ -46,18 +44,11 @@ void writeblock(logsink &s, const char *data, std::size_t size)
     }
 }
 
-// The block the open log's lines are gathered in before they are written.
-struct logblock {
-    char *data = nullptr;
-    std::size_t used = 0;
-};
-
-// Never destroyed: when exit() ends the process with a log open (a fatal
-// error in a run), flushatexit still finds them whole and puts the log's
-// last lines on disk.
-logsink &sink = *new logsink;
-logblock &block = *new logblock;
-std::FILE *openfile = nullptr;
+// Plain data with nothing to destroy: when exit() ends the process with a
+// log open (a fatal error in a run), flushatexit still finds the sink and
+// the block whole and puts the log's last lines on disk.
+logsink sink;
+logblock &block = openblock;
 logtrouble trouble;
 
 // The block's pages are mapped in one go: filled line by line, they would
@@ -106,13 +97,13 @@ int sinkclose(void *)
     if (::close(sink.fd) != 0 && sink.error == 0)
         sink.error = errno;
     sink.fd = -1;
-    openfile = nullptr;
+    block.file = nullptr;
     return 0;
 }
 
 void flushatexit()
 {
-    if (openfile != nullptr)
+    if (block.file != nullptr)
         writeout();
 }
 
@@ -186,7 +177,7 @@ std::FILE *openlog(bool fresh)
             refusal = std::strerror(errno);
         else
             std::setvbuf(f, nullptr, _IONBF, 0);
-        openfile = f;
+        block.file = f;
     }
     if (f == nullptr) {
         if (fd >= 0)
@@ -200,16 +191,13 @@ std::FILE *openlog(bool fresh)
     return f;
 }
 
-char *logroom(std::FILE *stream, std::size_t size)
-{
-    if (stream != openfile || openfile == nullptr || size > BLOCK)
-        return nullptr;
-    if (BLOCK - block.used < size)
-        writeout();
-    return block.data + block.used;
-}
+logblock openblock;
 
-void logfilled(std::size_t size) { block.used += size; }
+char *logspill()
+{
+    writeout();
+    return block.data;
+}
 
 void closelog(std::FILE *log)
 {

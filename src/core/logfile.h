@@ -15,11 +15,33 @@
 // standard error, when the log cannot be opened.
 std::FILE *openlog(bool fresh);
 
-// Room for `size` bytes at the end of the log when `stream` is the open log
-// (nullptr otherwise): the trace writes its lines there, and logfilled says
-// how much of the room it used. Nothing else may be written in between.
-char *logroom(std::FILE *stream, std::size_t size);
-void logfilled(std::size_t size);
+// The block the open log's lines gather in before they are written: the
+// trace formats its lines straight into it (logroom, logfilled), other
+// messages reach it through the log's stream. Only logfile.cpp moves it.
+struct logblock {
+    static constexpr std::size_t SIZE = 1 << 20; // one write call per mebibyte
+    std::FILE *file = nullptr;                   // the open log's stream; nullptr when none is open
+    char *data = nullptr;
+    std::size_t used = 0;
+};
+extern logblock openblock;
+
+// Writes the block out and returns it empty.
+char *logspill();
+
+// Room for `size` bytes (at most logblock::SIZE) at the end of the log when
+// `stream` is the open log, nullptr otherwise; logfilled then says how much
+// of it was used. Nothing else may be written in between. Inline: a traced
+// run asks once a line.
+inline char *logroom(std::FILE *stream, std::size_t size)
+{
+    if (stream != openblock.file || stream == nullptr)
+        return nullptr;
+    if (logblock::SIZE - openblock.used < size)
+        return logspill();
+    return openblock.data + openblock.used;
+}
+inline void logfilled(std::size_t size) { openblock.used += size; }
 
 // Closes a log opened by openlog, noting whether everything written to it
 // reached the file.

@@ -42,15 +42,55 @@ inline void put4(char *at, std::int32_t v)
 }
 inline void put1(char *at, std::uint8_t v) { *at = HEX.pair[v & 15][1]; }
 
-} // namespace
-
-namespace {
-
 // The longest line: the fixed part, a name cut at NAMEMAX, the newline.
 constexpr std::size_t NAMEMAX = 63;
 constexpr std::size_t LINEMAX = FIXEDLEN + NAMEMAX + 1;
 
-// Fills `line` (room for LINEMAX) and returns its length.
+// While a log is open, the names of the opcodes met so far, each ready to
+// go into a line with one 16-byte copy instead of a walk along the string.
+// Emptied whenever a log opens or closes, so a name changed between runs is
+// read afresh; not used while no log is open.
+struct cachedname {
+    char text[16];
+    std::uint8_t len;
+    bool known;
+};
+constexpr std::size_t NAMEROOM = sizeof cachedname::text;
+cachedname names[256];
+bool namesinuse = false;
+
+void resetnames(bool use)
+{
+    for (cachedname &n : names)
+        n.known = false;
+    namesinuse = use;
+}
+
+// Puts the name of `op` at `at` (room for NAMEMAX + NAMEROOM bytes), cut
+// at NAMEMAX, and returns where it ends.
+char *putname(char *at, const task85 &t, std::uint8_t op)
+{
+    cachedname &c = names[op];
+    if (!c.known) {
+        const char *name = t.opnames[op];
+        const std::size_t len = ::strnlen(name, NAMEMAX);
+        if (!namesinuse || len >= NAMEROOM) {
+            std::memcpy(at, name, len);
+            return at + len;
+        }
+        std::memset(c.text, 0, NAMEROOM);
+        std::memcpy(c.text, name, len);
+        c.len = static_cast<std::uint8_t>(len);
+        c.known = true;
+    }
+    std::memcpy(at, c.text, NAMEROOM);
+    return at + c.len;
+}
+
+// What formatting a line may touch: a cached name is copied whole.
+constexpr std::size_t LINEROOM = LINEMAX + NAMEROOM;
+
+// Fills `line` (room for LINEROOM) and returns its length.
 std::size_t formatline(char *line, const task85 &t)
 {
     std::memcpy(line, TEMPLATE, FIXEDLEN);
@@ -69,12 +109,7 @@ std::size_t formatline(char *line, const task85 &t)
     put1(line + 66, t.Z);
     put1(line + 71, t.P);
     put2(line + 77, op);
-    // Names are a few letters: copied as they are read, with no separate
-    // pass to measure them.
-    const char *name = t.opnames[op];
-    char *at = line + FIXEDLEN;
-    for (std::size_t i = 0; i < NAMEMAX && name[i] != '\0'; ++i)
-        *at++ = name[i];
+    char *at = putname(line + FIXEDLEN, t, op);
     *at++ = '\n';
     return static_cast<std::size_t>(at - line);
 }
@@ -83,12 +118,12 @@ std::size_t formatline(char *line, const task85 &t)
 
 std::size_t tracetask(const task85 &t)
 {
-    if (char *at = logroom(logstream, LINEMAX)) {
+    if (char *at = logroom(logstream, LINEROOM)) {
         const std::size_t total = formatline(at, t);
         logfilled(total);
         return total;
     }
-    char line[LINEMAX];
+    char line[LINEROOM];
     const std::size_t total = formatline(line, t);
     fwrite_unlocked(line, 1, total, logstream);
     return total;
@@ -103,6 +138,7 @@ void beginlog(bool truncate)
     logstream = f != nullptr ? f : stderr;
     logbytes = 0;
     logfull = false;
+    resetnames(true);
 }
 
 void endlog()
@@ -112,4 +148,5 @@ void endlog()
     logstream = stderr;
     logbytes = 0;
     logfull = false;
+    resetnames(false);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -50,6 +51,37 @@ TEST_F(Driver, TraceLineShowsEveryFieldInItsPlace)
     t->memory[0xFEDC] = 0x76;
     EXPECT_EQ(logged([&] { tracetask(*t); }),
               "PC:FEDC SP:0123  A:01 B:23 C:45 D:67 E:89 H:AB L:CD M:EF  CF:1 ZF:0 PF:1  op:76 HLT\n");
+}
+
+// A run's lines carry the machine's names as they are when the run starts,
+// whatever their length: a name renamed between two runs is not carried
+// over from the first, and one past 63 characters is cut there.
+TEST_F(Driver, RunTracesTheNamesTheMachineHasNow)
+{
+    const std::string sixtythree(63, 'n');
+    const struct {
+        std::string name;
+        std::string traced;
+    } cases[] = {
+        {"nop", "nop"},
+        {"no-op, a name of more than sixteen letters", "no-op, a name of more than sixteen letters"},
+        {"x", "x"},
+        {sixtythree, sixtythree},
+        {sixtythree + "cut", sixtythree},
+        {"", ""},
+    };
+    poke(0x4000, {0x00, 0x00, 0xCF});
+    for (const auto &c : cases) {
+        std::free(t->opnames[0x00]);
+        t->opnames[0x00] = estrdup(c.name.c_str());
+        t->PC = 0x4000;
+        ASSERT_EQ(runtask(*t, display), RUN_STOPPED);
+        const auto log = lines(logtext());
+        ASSERT_EQ(log.size(), 3u) << c.name;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(log[i].substr(log[i].find("op:00 ") + 6), c.traced) << c.name;
+        EXPECT_EQ(log[2].substr(log[2].find("op:CF ") + 6), "rst 1");
+    }
 }
 
 TEST_F(Driver, RunStartingOnTheStopOpcodeWritesOnlyTheFinalLine)
