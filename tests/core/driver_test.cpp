@@ -84,23 +84,74 @@ TEST_F(Driver, RunTracesTheNamesTheMachineHasNow)
     }
 }
 
-TEST_F(Driver, RunStartingOnTheStopOpcodeWritesOnlyTheFinalLine)
+// A program at 4000, run or stepped once from there: what the driver returns,
+// where PC stands, and the log, line for line. Nothing reaches standard
+// error, and the log is closed when the driver returns.
+TEST_F(Driver, ProgramsLeaveTheirResultAndTraceLines)
 {
-    poke(0x4000, {0xCF});
-    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
-    EXPECT_EQ(t->PC, 0x4000);
-    const auto log = lines(logtext());
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("op:CF rst 1"), std::string::npos);
-    EXPECT_EQ(logstream, stderr) << "the log is closed when the run returns";
-}
-
-TEST_F(Driver, StepOnTheStopOpcodeWritesNothing)
-{
-    poke(0x4000, {0xCF});
-    EXPECT_EQ(steptask(*t, display), STEP_AT_STOP);
-    EXPECT_EQ(t->PC, 0x4000);
-    EXPECT_EQ(logtext(), "");
+    // A trace line between PC and the opcode, with every register as a fresh
+    // machine holds it.
+    const std::string fresh = " SP:20FF  A:00 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:";
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> program;
+        bool step;
+        int result;
+        std::int32_t pc;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a run starting on the stop opcode writes only the final line",
+         {0xCF},
+         false,
+         RUN_STOPPED,
+         0x4000,
+         {"PC:4000" + fresh + "CF rst 1"}},
+        {"a step on the stop opcode writes nothing", {0xCF}, true, STEP_AT_STOP, 0x4000, {}},
+        {"MVI, then the stop opcode with A loaded",
+         {0x3E, 0x41, 0xCF},
+         false,
+         RUN_STOPPED,
+         0x4002,
+         {"PC:4000" + fresh + "3E mvi A",
+          "PC:4002 SP:20FF  A:41 B:00 C:00 D:00 E:00 H:00 L:00 M:00  CF:0 ZF:0 PF:0  op:CF rst 1"}},
+        {"a not-emulated opcode warns and skips one byte: the port byte is the next opcode",
+         {0xD3, 0x00, 0xCF},
+         true,
+         STEP_EXECUTED,
+         0x4001,
+         {"PC:4000" + fresh + "D3 out", "WARNING:0xD3(out) at 4000 not yet emulated!",
+          "PC:4001" + fresh + "00 nop"}},
+        {"HLT does not stop a run, the stop opcode does",
+         {0x76, 0x30, 0xCF},
+         false,
+         RUN_STOPPED,
+         0x4002,
+         {"PC:4000" + fresh + "76 HLT", "WARNING:0x76(HLT) at 4000 not yet emulated!",
+          "PC:4001" + fresh + "30 sim", "SIM not emulated", "PC:4002" + fresh + "CF rst 1"}},
+        {"warnings during a run go to the log in order",
+         {0x30, 0x30, 0xCF},
+         false,
+         RUN_STOPPED,
+         0x4002,
+         {"PC:4000" + fresh + "30 sim", "SIM not emulated", "PC:4001" + fresh + "30 sim", "SIM not emulated",
+          "PC:4002" + fresh + "CF rst 1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill_n(t->memory + 0x4000, 16, 0);
+        for (std::size_t i = 0; i < c.program.size(); ++i)
+            t->memory[0x4000 + i] = c.program[i];
+        t->PC = 0x4000;
+        t->A = 0; // the only register a program here changes
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.step ? steptask(*t, display) : runtask(*t, display), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(t->PC, c.pc);
+        EXPECT_EQ(lines(logtext()), c.log);
+        EXPECT_EQ(logstream, stderr);
+        std::filesystem::remove(logpath); // a step appends to what was there
+    }
 }
 
 TEST_F(Driver, ReturnEntryEndsWithoutExecutingIt)
@@ -155,30 +206,6 @@ TEST_F(Driver, RunStartsTheLogAfresh)
     EXPECT_EQ(logtext().find("old line"), std::string::npos);
 }
 
-TEST_F(Driver, NotEmulatedOpcodesWarnAndSkipOneByte)
-{
-    poke(0x4000, {0xD3, 0x00, 0xCF});
-    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
-    EXPECT_EQ(t->PC, 0x4001) << "the port byte is the next opcode";
-    const auto log = lines(logtext());
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1], "WARNING:0xD3(out) at 4000 not yet emulated!");
-}
-
-TEST_F(Driver, HaltDoesNotStopARunButTheStopOpcodeDoes)
-{
-    poke(0x4000, {0x76, 0x30, 0xCF});
-    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
-    EXPECT_EQ(t->PC, 0x4002);
-    const auto log = lines(logtext());
-    ASSERT_EQ(log.size(), 5u);
-    EXPECT_NE(log[0].find("op:76 HLT"), std::string::npos);
-    EXPECT_EQ(log[1], "WARNING:0x76(HLT) at 4000 not yet emulated!");
-    EXPECT_NE(log[2].find("op:30 sim"), std::string::npos);
-    EXPECT_EQ(log[3], "SIM not emulated");
-    EXPECT_NE(log[4].find("op:CF rst 1"), std::string::npos);
-}
-
 TEST_F(Driver, EveryRestartIsNotEmulated)
 {
     for (int op : {0xC7, 0xCF, 0xD7, 0xDF, 0xE7, 0xEF, 0xF7, 0xFF})
@@ -221,17 +248,6 @@ TEST_F(Driver, ProgramWritesToTheDisplayAndReturnsToTheMonitor)
     EXPECT_EQ(t->PC, RETURNENTRY);
 }
 
-TEST_F(Driver, MviThenStopLeavesTwoLines)
-{
-    poke(0x4000, {0x3E, 0x41, 0xCF});
-    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
-    const auto log = lines(logtext());
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[0].find("op:3E mvi A"), std::string::npos);
-    EXPECT_NE(log[1].find("A:41"), std::string::npos);
-    EXPECT_NE(log[1].find("op:CF rst 1"), std::string::npos);
-}
-
 TEST_F(Driver, LogIsTheUsersOwnFileAndNeverALink)
 {
     poke(0x4000, {0xCF});
@@ -250,18 +266,6 @@ TEST_F(Driver, LogIsTheUsersOwnFileAndNeverALink)
     EXPECT_EQ(readfile(victim), "keep me\n");
     EXPECT_NE(err.find("symbolic link"), std::string::npos);
     EXPECT_NE(err.find("op:CF rst 1"), std::string::npos) << "lines go to standard error";
-}
-
-TEST_F(Driver, WarningsDuringARunGoToTheLogInOrder)
-{
-    poke(0x4000, {0x30, 0x30, 0xCF});
-    testing::internal::CaptureStderr();
-    runtask(*t, display);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    const auto log = lines(logtext());
-    ASSERT_EQ(log.size(), 5u);
-    EXPECT_EQ(log[1], "SIM not emulated");
-    EXPECT_EQ(log[3], "SIM not emulated");
 }
 
 // ---------------------------------------------------------------------------

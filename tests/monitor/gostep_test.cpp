@@ -15,50 +15,111 @@ protected:
         press(address);
         press("CR");
     }
-    // Shows the character c through the character-output entry.
-    void putchar(std::uint16_t &at, char c)
+    // A program that shows each character of `text` through the
+    // character-output entry, then returns to the monitor.
+    static std::vector<std::uint8_t> writing(const std::string &text)
     {
-        poke(at, {MVIA, static_cast<std::uint8_t>(c), CALL, 0x78, 0x20});
-        at = static_cast<std::uint16_t>(at + 5);
+        std::vector<std::uint8_t> program;
+        for (char c : text)
+            program.insert(program.end(), {MVIA, static_cast<std::uint8_t>(c), CALL, 0x78, 0x20});
+        program.insert(program.end(), {JMP, 0x1C, 0x08});
+        return program;
+    }
+    void load(std::uint16_t at, const std::vector<std::uint8_t> &program)
+    {
+        for (std::uint8_t b : program)
+            t->memory[at++] = b;
     }
 };
 
-TEST_F(Go, ProgramStartingWithTheStopOpcodeEndsAtOnce)
+// A program run with G: how the run ends, where PC stands, and every text
+// shown from "WAIT" on. A program that stops, or is interrupted, leaves the
+// command prompt; one that returns to the monitor leaves what it wrote.
+TEST_F(Go, ProgramsEndAndLeaveTheirDisplay)
 {
-    poke(0x4000, {STOP});
-    run("4 0 0 0");
-    EXPECT_EQ(m.displayText(), "COMAND=");
-    EXPECT_EQ(m.currentState(), Command);
-    EXPECT_EQ(m.lastRun(), RUN_STOPPED);
-    EXPECT_EQ(host.shown.end()[-2], "WAIT");
-    EXPECT_EQ(t->PC, 0x4000);
-}
-
-TEST_F(Go, ProgramThatStopsAfterWorkShowsCommand)
-{
-    poke(0x3000, {MVIA, 0x41, STOP});
-    run("3 0 0 0");
-    EXPECT_EQ(m.displayText(), "COMAND=");
-    EXPECT_EQ(t->A, 0x41);
-    EXPECT_EQ(t->PC, 0x3002);
-}
-
-TEST_F(Go, ProgramThatReturnsWithoutWritingLeavesWait)
-{
-    poke(0x4000, {JMP, 0x1C, 0x08});
-    run("4 0 0 0");
-    EXPECT_EQ(m.displayText(), "WAIT");
-    EXPECT_EQ(m.currentState(), Command);
-    EXPECT_EQ(m.lastRun(), RUN_RETURNED);
+    struct Case {
+        const char *what;
+        std::uint16_t start;
+        std::vector<std::uint8_t> program;
+        std::uint64_t limit; // 0: none
+        int result;
+        std::int32_t pc;
+        int a; // A after the run; -1: any
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"a program starting with the stop opcode ends at once",
+         0x4000,
+         {STOP},
+         0,
+         RUN_STOPPED,
+         0x4000,
+         -1,
+         {"WAIT", "COMAND="}},
+        {"a program that stops after some work",
+         0x3000,
+         {MVIA, 0x41, STOP},
+         0,
+         RUN_STOPPED,
+         0x3002,
+         0x41,
+         {"WAIT", "COMAND="}},
+        {"a program that returns without writing leaves WAIT",
+         0x4000,
+         {JMP, 0x1C, 0x08},
+         0,
+         RUN_RETURNED,
+         0x081C,
+         -1,
+         {"WAIT"}},
+        {"without clearing, at most four characters follow WAIT; the dropped ones show nothing",
+         0x4000,
+         writing("ABCDEF"),
+         0,
+         RUN_RETURNED,
+         0x081C,
+         'F',
+         {"WAIT", "WAITA", "WAITAB", "WAITABC", "WAITABCD"}},
+        {"an interrupted run leaves the machine as it stood",
+         0x4000,
+         {JMP, 0x00, 0x40},
+         100,
+         RUN_INTERRUPTED,
+         0x4000,
+         -1,
+         {"WAIT", "COMAND="}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.start, c.program);
+        runcontrol control;
+        control.limit = c.limit;
+        m.control = c.limit != 0 ? &control : nullptr;
+        host.shown.clear();
+        host.whileRunning.clear();
+        char address[5];
+        std::snprintf(address, sizeof address, "%04X", c.start);
+        run(address);
+        EXPECT_EQ(m.lastRun(), c.result);
+        EXPECT_EQ(m.currentState(), Command);
+        EXPECT_EQ(t->PC, c.pc);
+        if (c.a >= 0) {
+            EXPECT_EQ(t->A, c.a);
+        }
+        const auto wait = std::find(host.shown.begin(), host.shown.end(), "WAIT");
+        EXPECT_EQ(std::vector<std::string>(wait, host.shown.end()), c.shown);
+        EXPECT_EQ(m.displayText(), c.shown.back());
+        if (c.limit != 0) {
+            EXPECT_EQ(control.executed, c.limit);
+            EXPECT_EQ(countlines(logtext()), static_cast<int>(c.limit)) << "one line per instruction";
+        }
+    }
 }
 
 TEST_F(Go, ClearedDisplayKeepsTheProgramsWordAndTheMonitorTakesCommands)
 {
-    std::uint16_t at = 0x4003;
     poke(0x4000, {CALL, 0xEA, 0x04});
-    for (char c : std::string("HELLO"))
-        putchar(at, c);
-    poke(at, {JMP, 0x1C, 0x08});
+    load(0x4003, writing("HELLO"));
     run("4 0 0 0");
     EXPECT_EQ(m.displayText(), "HELLO");
     EXPECT_EQ(m.currentState(), Command);
@@ -74,17 +135,6 @@ TEST_F(Go, ClearedDisplayKeepsTheProgramsWordAndTheMonitorTakesCommands)
     EXPECT_TRUE(host.whileRunning.back());
     press("S");
     EXPECT_EQ(m.displayText(), "SUBSTUT?");
-}
-
-TEST_F(Go, WithoutClearingAtMostFourCharactersFollowWait)
-{
-    std::uint16_t at = 0x4000;
-    for (char c : std::string("ABCDEF"))
-        putchar(at, c);
-    poke(at, {JMP, 0x1C, 0x08});
-    run("4 0 0 0");
-    EXPECT_EQ(m.displayText(), "WAITABCD");
-    EXPECT_EQ(host.shown.back(), "WAITABCD") << "dropped characters show nothing";
 }
 
 TEST_F(Go, AppendCharStopsAtEightAndShowsAgainForCodeZero)
@@ -111,21 +161,6 @@ TEST_F(Go, AppendCharStopsAtEightAndShowsAgainForCodeZero)
     services.clearDisplay();
     EXPECT_EQ(m.displayText(), "");
     EXPECT_EQ(host.shown.back(), "");
-}
-
-TEST_F(Go, InterruptedRunShowsCommandAndLeavesTheMachineAsItStood)
-{
-    poke(0x4000, {JMP, 0x00, 0x40});
-    runcontrol control;
-    control.limit = 100;
-    m.control = &control;
-    run("4 0 0 0");
-    EXPECT_EQ(m.displayText(), "COMAND=");
-    EXPECT_EQ(m.currentState(), Command);
-    EXPECT_EQ(m.lastRun(), RUN_INTERRUPTED);
-    EXPECT_EQ(control.executed, 100u);
-    EXPECT_EQ(t->PC, 0x4000);
-    EXPECT_EQ(countlines(logtext()), 100);
 }
 
 class Step : public KeypadTest {
