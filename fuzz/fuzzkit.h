@@ -1,6 +1,6 @@
 // Shared by the fuzz targets: a private TMPDIR for the image and the log,
 // one machine state reused by every input, and the machine's state set from
-// the first bytes of an input.
+// the first bytes of an input. For the fuzz targets only.
 #pragma once
 
 #include "core/exec.h"

@@ -2,7 +2,8 @@
 //
 // A script is white-space separated words, case-insensitive; '#' starts a
 // comment to the end of the line. Each word names one key of the kit (or one
-// action of its host, such as printing the registers).
+// action of its host, such as printing the registers). Used by tavro-cli's
+// main, its tests and the key-word fuzz target; no Qt.
 #pragma once
 
 #include "monitor/key.h"

@@ -1,5 +1,10 @@
 // tavro-cli: the kit without a window. Presses the keys given on the command
 // line or on standard input and prints every text the display shows.
+//
+// This folder (src/cli) is that program: its main, the key-word reader
+// (keyscript.h) and the program-file options (progopts.h). No Qt; it uses
+// src/monitor, src/core and src/diag. Nothing in src/ uses it; its tests and
+// the key-word fuzz target use keyscript.h.
 
 #include "cli/keyscript.h"
 #include "cli/progopts.h"

@@ -1,6 +1,7 @@
 // The kit's fixed numbers: the monitor entry addresses a program calls, and
 // the opcodes that the drivers and the branch family treat by number. One
-// place, so the instruction families need not include the drivers.
+// place, so the instruction families need not include the drivers. Any
+// layer may use it.
 #pragma once
 
 #include <cstdint>

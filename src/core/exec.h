@@ -1,7 +1,8 @@
 // The two execution drivers: `runtask` runs from PC until the program stops,
 // `steptask` executes one instruction. Both dispatch through the machine
 // state's `ophandlers`, serve the monitor entry addresses (entries.h)
-// themselves and write trace lines to the log (trace.h).
+// themselves and write trace lines to the log (trace.h). The monitor calls
+// them; a front end reaches them only through the monitor.
 #pragma once
 
 #include "core/task85.h"

@@ -1,5 +1,7 @@
 // What every instruction family shares: the register codes of the 8085
 // encoding, the operand that a code names, and the three flag functions.
+// The isa_*.h headers are for the opcode table (opcodes.cpp) and the
+// instruction tests only.
 //
 // The rule every family follows (arithmetic, transfer, branch, control): a
 // handler (h...) only binds its operands (a register, a pair, SP, M through

@@ -1,7 +1,8 @@
 // The opcode table: the handler and the mnemonic text of each of the 256
 // opcodes, and the binding of the handlers into a machine state. The machine
 // state holds a working copy of the handler column (`ophandlers`) and a
-// private copy of the texts (`opnames`).
+// private copy of the texts (`opnames`). Whoever makes a machine state binds
+// the handlers with it; the disassembler reads the table.
 #pragma once
 
 #include "core/task85.h"

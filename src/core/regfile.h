@@ -1,7 +1,8 @@
 // The register-file block that every family routine takes after its operand
 // references: A, B, C, D, E, H, L, M, the machine state (for PC), SP, the
 // flags P, CY, S, Z, AC, and the memory. Handlers build it with regs(t); the
-// routines are inline so the references cost nothing at run time.
+// routines are inline so the references cost nothing at run time. For the
+// instruction families (isa_*.h) only.
 #pragma once
 
 #include "core/task85.h"

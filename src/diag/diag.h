@@ -4,6 +4,9 @@
 // while a run or single step is in progress, the standard error stream at all
 // other times. A message line is the filled format, then the system's text
 // for errno when the format ends in ':', then a newline.
+//
+// This folder (src/diag) is the bottom layer: the standard library only, no
+// Qt, and nothing else of Tavro. Every other folder may use it.
 #pragma once
 
 #include <cstdarg>

@@ -5,7 +5,8 @@
 // a second; both are cheap when nothing changed. The image is written
 // (atomically, through saveimage) when memory differs from what was last
 // saved and either a command has completed or the user has been typing
-// bytes for a while. Nothing is saved while a program runs.
+// bytes for a while. Nothing is saved while a program runs. Used by every
+// front end (the window, tavro-cli, the web page).
 #pragma once
 
 #include "core/task85.h"

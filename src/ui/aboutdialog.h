@@ -1,5 +1,5 @@
 // The About box: the icon, the program's name and version, its copyright and
-// licence, and OK.
+// licence, and OK. Used by the main window.
 #pragma once
 
 #include <QDialog>

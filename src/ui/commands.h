@@ -1,6 +1,7 @@
 // The kit's command ids and the tables that bind them: the keypad grid,
 // accelerator table 129, menu 131, and the one table that maps a keypad
-// command to the Key it presses.
+// command to the Key it presses. Used by the main window, the application
+// and the window's tests.
 #pragma once
 
 #include "monitor/key.h"

@@ -1,6 +1,6 @@
 // Dialog units: the layouts of the kit's dialogs are given in units of the
 // dialog font, a quarter of its average character width horizontally and an
-// eighth of its character height vertically.
+// eighth of its character height vertically. Used by the kit's dialogs.
 #pragma once
 
 #include <QFont>

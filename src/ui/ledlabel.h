@@ -1,6 +1,7 @@
 // The kit's one-line LED display: a text label that keeps its own colours
 // and font and draws the text itself, large red characters on a dark panel
-// inside a sunken edge. It takes no input and never holds the focus.
+// inside a sunken edge. It takes no input and never holds the focus. Used
+// by the main window.
 #pragma once
 
 #include <QBrush>

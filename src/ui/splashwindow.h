@@ -1,5 +1,6 @@
 // The start-up picture: a frameless window showing the title picture,
-// centred on the screen, shown once before the main window comes up.
+// centred on the screen, shown once before the main window comes up. Used
+// by the window's main() and the main window.
 #pragma once
 
 #include <QPointer>

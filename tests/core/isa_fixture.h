@@ -1,5 +1,6 @@
 // Instruction tests as tables: a program, the machine state before, and the
 // state expected after one step through the real opcode table and driver.
+// For the core's instruction tests only.
 //
 // States are written as text, "A=3A HL=2050 CY=1 [2050]=12 [3000]=01,02":
 // hexadecimal values for the registers A B C D E H L M, the pairs BC DE HL,

@@ -1,5 +1,6 @@
 // A keypad monitor on a fresh machine, with a host that records every text
-// shown and holds a CTL box, and key sequences written as words.
+// shown and holds a CTL box, and key sequences written as words. For the
+// monitor's tests only.
 #pragma once
 
 #include "monitor/monitor.h"
