@@ -161,6 +161,27 @@ int printlisting(long start, long end, const std::vector<LoadRequest> &loads)
     return 0;
 }
 
+// Whether `arg` is option `name`, alone or as name=VALUE.
+bool isoption(const std::string &arg, const std::string &name)
+{
+    return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+// The value of the option in argv[i]: what follows its '=', else the next
+// argument, which i then moves on to; nullptr when there is none. `valueAt`
+// names the argument the value stands in.
+const char *optionvalue(int argc, char **argv, int &i, std::string &valueAt)
+{
+    valueAt = "argument " + std::to_string(i);
+    if (const char *equals = std::strchr(argv[i], '='))
+        return equals + 1;
+    if (i + 1 >= argc)
+        return nullptr;
+    ++i;
+    valueAt = "argument " + std::to_string(i);
+    return argv[i];
+}
+
 bool readall(std::FILE *in, std::string &text)
 {
     char buf[4096];
@@ -200,17 +221,9 @@ int main(int argc, char **argv)
             std::fputs(USAGE, stdout);
             return std::fflush(stdout) == 0 ? 0 : EXIT_NOOUTPUT;
         }
-        if (arg == "--limit" || arg.rfind("--limit=", 0) == 0) {
-            const char *value = nullptr;
-            std::string valueAt = where;
-            if (arg == "--limit") {
-                if (i + 1 < argc) {
-                    value = argv[++i];
-                    valueAt = "argument " + std::to_string(i);
-                }
-            } else {
-                value = argv[i] + std::strlen("--limit=");
-            }
+        if (isoption(arg, "--limit")) {
+            std::string valueAt;
+            const char *value = optionvalue(argc, argv, i, valueAt);
             if (value == nullptr)
                 return badinput("option \"--limit\" (" + where + ") needs a number");
             limit = count(value);
@@ -223,17 +236,9 @@ int main(int argc, char **argv)
             kitSpeed = true;
             continue;
         }
-        if (arg == "--clock" || arg.rfind("--clock=", 0) == 0) {
-            const char *value = nullptr;
-            std::string valueAt = where;
-            if (arg == "--clock") {
-                if (i + 1 < argc) {
-                    value = argv[++i];
-                    valueAt = "argument " + std::to_string(i);
-                }
-            } else {
-                value = argv[i] + std::strlen("--clock=");
-            }
+        if (isoption(arg, "--clock")) {
+            std::string valueAt;
+            const char *value = optionvalue(argc, argv, i, valueAt);
             if (value == nullptr)
                 return badinput("option \"--clock\" (" + where + ") needs a frequency in MHz");
             if (!parseclock(value, clockkhz))
@@ -257,15 +262,11 @@ int main(int argc, char **argv)
             i += 2;
             continue;
         }
-        if (arg == "--load" || arg.rfind("--load=", 0) == 0) {
-            std::string value;
-            if (arg == "--load") {
-                if (i + 1 >= argc)
-                    return badinput("option \"--load\" (" + where + ") needs a file, as in --load prog.hex");
-                value = argv[++i];
-            } else {
-                value = arg.substr(std::strlen("--load="));
-            }
+        if (isoption(arg, "--load")) {
+            std::string valueAt;
+            const char *value = optionvalue(argc, argv, i, valueAt);
+            if (value == nullptr)
+                return badinput("option \"--load\" (" + where + ") needs a file, as in --load prog.hex");
             loads.emplace_back();
             if (!prepareload(value, loads.back(), error))
                 return loaderror(error);

@@ -344,30 +344,11 @@ inline constexpr ophandler hORI = hRF<doORI>;
 inline constexpr ophandler hCPI = hRF<doCPI>;
 
 template <int rp>
-void hINX(task85 &t)
-{
-    if constexpr (rp == pSP)
-        doINXSP(t.SP, regs(t));
-    else
-        doINX(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
-}
+inline constexpr ophandler hINX = hPAIR<doINX, doINXSP, rp>;
 template <int rp>
-void hDCX(task85 &t)
-{
-    if constexpr (rp == pSP)
-        doDCXSP(t.SP, regs(t));
-    else
-        doDCX(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
-}
-
+inline constexpr ophandler hDCX = hPAIR<doDCX, doDCXSP, rp>;
 template <int rp>
-void hDAD(task85 &t)
-{
-    if constexpr (rp == pSP)
-        doDADSP(t.SP, regs(t));
-    else
-        doDAD(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
-}
+inline constexpr ophandler hDAD = hPAIR<doDAD, doDADSP, rp>;
 
 inline constexpr ophandler hDAA = hRF<doDAA>;
 inline constexpr ophandler hCMA = hRF<doCMA>;

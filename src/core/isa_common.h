@@ -82,3 +82,15 @@ void hRF(task85 &t)
 {
     routine(regs(t));
 }
+
+// The handler of a register-pair row: `onpair` with the pair's high and low
+// registers, or `onsp` with SP for pair code 3.
+template <void (*onpair)(std::uint8_t &, std::uint8_t &, const regfile &),
+          void (*onsp)(std::int32_t &, const regfile &), int rp>
+void hPAIR(task85 &t)
+{
+    if constexpr (rp == pSP)
+        onsp(t.SP, regs(t));
+    else
+        onpair(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
+}

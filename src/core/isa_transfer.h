@@ -101,13 +101,7 @@ void hMVI(task85 &t)
 }
 
 template <int rp>
-void hLXI(task85 &t)
-{
-    if constexpr (rp == pSP)
-        doLXISP(t.SP, regs(t));
-    else
-        doLXI(pairhigh<rp>(t), pairlow<rp>(t), regs(t));
-}
+inline constexpr ophandler hLXI = hPAIR<doLXI, doLXISP, rp>;
 
 template <int rp>
 void hLDAX(task85 &t)
