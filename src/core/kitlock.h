@@ -27,10 +27,10 @@ public:
     KitLock &operator=(const KitLock &) = delete;
 
     // Tries once to take the lock in `dir` (with its trailing separator) for
-    // `program` (the name a waiting user is told). The file is created
+    // the program called `name` (what a waiting user is told). The file is created
     // owner-only; a symbolic link, a file that is not regular or that
     // belongs to someone else is refused, as for the image.
-    Outcome acquire(const std::string &dir, const std::string &program);
+    Outcome acquire(const std::string &dir, const std::string &name);
     // Lets go of the lock (also done by the destructor).
     void release();
 

@@ -636,7 +636,7 @@ void KeypadMonitor::blockMove()
     // was before the move, whichever way the blocks overlap, also when the
     // destination wraps round onto the source.
     std::vector<std::uint8_t> source;
-    source.reserve(static_cast<std::size_t>(e - s + 1));
+    source.reserve(static_cast<std::size_t>(e - s) + 1);
     for (std::int32_t a = s; a <= e; ++a)
         source.push_back(task->memory[addr16(a)]);
     for (std::size_t i = 0; i < source.size(); ++i)

@@ -96,6 +96,7 @@ TEST(Texts, EndsAndTheNotEmulatedSentence)
     names[0xEF] = "rst 5";
     names[0xFB] = "??";
     std::vector<const char *> opnames;
+    opnames.reserve(names.size());
     for (const std::string &n : names)
         opnames.push_back(n.c_str());
 

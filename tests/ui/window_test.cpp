@@ -64,7 +64,7 @@ void type(QWidget *target, const QString &keys)
 }
 
 // Calls `act` with the next modal box as soon as it is open.
-void onModal(std::function<void(QWidget *)> act)
+void onModal(const std::function<void(QWidget *)> &act)
 {
     auto *poll = new QTimer;
     poll->setInterval(5);
