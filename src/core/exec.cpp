@@ -83,12 +83,14 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
     const std::uint32_t pacekhz = control != nullptr ? control->pacekhz : 0;
     const paceclock::time_point started = pacekhz != 0 ? paceclock::now() : paceclock::time_point{};
     const std::uint64_t startcycles = t.stats.tstates;
+    bool atbreak = false;
 
     if (t.memory[t.PC] == STOPOPCODE) {
         result = RUN_STOPPED;
     } else {
         const std::uint64_t limit = control != nullptr ? control->limit : 0;
         const std::uint64_t fullslice = pacekhz != 0 ? pacedslice(pacekhz) : runcontrol::SLICE;
+        const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
@@ -103,6 +105,10 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             std::uint64_t i = 0;
             std::uint64_t cycles = 0;
             for (; i < slice; ++i) {
+                if (breaks != nullptr && breaks[t.PC] != 0 && executed + i != 0) {
+                    atbreak = true;
+                    break;
+                }
                 if (traced)
                     tracecapped(t);
                 if (serveentry(t, ds)) {
@@ -119,7 +125,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             executed += i;
             t.stats.instructions += i;
             t.stats.tstates += cycles;
-            if (result != RUN_INTERRUPTED)
+            if (result != RUN_INTERRUPTED || atbreak)
                 break;
             if (control != nullptr) {
                 if (control->onslice)
@@ -136,8 +142,10 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         pacewait(*control, kittime(started, t.stats.tstates - startcycles, pacekhz));
     if (result == RUN_STOPPED)
         tracetask(t);
-    if (control != nullptr)
+    if (control != nullptr) {
         control->executed = executed;
+        control->atbreakpoint = atbreak;
+    }
     endlog();
     return result;
 }

@@ -49,6 +49,11 @@ struct runcontrol {
     std::uint64_t executed = 0; // instructions executed by the last run
     std::uint32_t pacekhz = 0;
     std::function<void()> onslice;
+    // Breakpoints: MEMSIZE flags, nonzero where a run ends as interrupted
+    // before the instruction at that address (never before the run's first
+    // instruction, so a run can go on from a breakpoint); null for none.
+    const std::uint8_t *breakpoints = nullptr;
+    bool atbreakpoint = false; // the last run ended at a breakpoint
 };
 
 // The instructions of one paced slice at `khz`: as many as surely take no

@@ -71,3 +71,9 @@ void AutoSaver::tick(const KeypadMonitor &m)
     if (mayWrite(m))
         entryGoesOn();
 }
+
+void AutoSaver::afterEdit(const KeypadMonitor &m)
+{
+    if (mayWrite(m))
+        save();
+}

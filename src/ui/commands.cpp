@@ -36,10 +36,11 @@ constexpr std::array<KeypadKey, 24> KEYS{{
 
 constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
 // The Enter key of the numeric keypad is Enter as well.
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-constexpr std::array<Accelerator, 31> ACCELERATORS{{
+constexpr std::array<Accelerator, 41> ACCELERATORS{{
     {Qt::Key_0, NONE, ID_KEY_0},
     {Qt::Key_1, NONE, ID_KEY_1},
     {Qt::Key_2, NONE, ID_KEY_2},
@@ -67,6 +68,18 @@ constexpr std::array<Accelerator, 31> ACCELERATORS{{
     {Qt::Key_Enter, CTRL | PAD, ID_KEY_PREVIOUS},
     {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
     {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
+    {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
+    {Qt::Key_F10, NONE, ID_MENU_KEYBOARD},
+    // Ctrl and + is Ctrl+= or Ctrl+Shift+= on most keyboards, and Ctrl and
+    // the keypad's + and - and 0 zoom as well.
+    {Qt::Key_Plus, CTRL, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Plus, CTRL | SHIFT, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Equal, CTRL, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Plus, CTRL | PAD, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Minus, CTRL, ID_VIEW_ZOOM_OUT},
+    {Qt::Key_Minus, CTRL | PAD, ID_VIEW_ZOOM_OUT},
+    {Qt::Key_0, CTRL, ID_VIEW_ACTUAL_SIZE},
+    {Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE},
     // Some keyboards send Enter without the keypad flag.
     {Qt::Key_Enter, NONE, ID_KEY_CR},
     {Qt::Key_Enter, CTRL, ID_KEY_PREVIOUS},
@@ -74,16 +87,22 @@ constexpr std::array<Accelerator, 31> ACCELERATORS{{
     {Qt::Key_S, CTRL, ID_FILE_SAVE},
 }};
 
-constexpr std::array<MenuItem, 11> MENU{{
+constexpr std::array<MenuItem, 17> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0}, // File > Examples goes before this separator
     {"&File", "E&xit\tAlt+F4", ID_FILE_EXIT},
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
+    {"&View", "&Debugger\tF9", ID_VIEW_DEBUGGER},
     {"&View", nullptr, 0},
     {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
     {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},
+    {"&View", nullptr, 0},
+    {"&View", "Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN},
+    {"&View", "Zoom O&ut\tCtrl+-", ID_VIEW_ZOOM_OUT},
+    {"&View", "&Actual Size\tCtrl+0", ID_VIEW_ACTUAL_SIZE},
     {"&Help", "Con&tents\tF1", ID_HELP_CONTENTS},
+    {"&Help", "O&pcode Table", ID_HELP_OPCODES},
     {"&Help", nullptr, 0},
     {"&Help", "Ab&out", ID_HELP_ABOUT},
 }};

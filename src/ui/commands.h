@@ -41,6 +41,12 @@ enum CommandId : int {
     ID_HELP_ABOUT = 32799,
     ID_KEY_M = 32800,
     ID_KEY_P = 32801,
+    ID_VIEW_DEBUGGER = 32810,
+    ID_VIEW_ZOOM_IN = 32811,
+    ID_VIEW_ZOOM_OUT = 32812,
+    ID_VIEW_ACTUAL_SIZE = 32813,
+    ID_HELP_OPCODES = 32814,
+    ID_MENU_KEYBOARD = 32815, // F10: the menu bar takes the keyboard
     ID_HELP_CONTENTS = 57666,
     ID_VIEW_CLOCK = 32810,     // View > Clock Frequency...
     ID_VIEW_KIT_SPEED = 32811, // View > Kit Speed (checkable)

@@ -7,11 +7,15 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 
 SimulatorApp::SimulatorApp(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("tavro"));
+    setOrganizationName(QStringLiteral("tavro")); // settings in ~/.config/tavro/
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("tavro"));
     setWindowIcon(QIcon(QStringLiteral(":/tavro.png")));
@@ -37,19 +41,24 @@ bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringLi
 // so Enter never presses a box's button and Esc never closes a box or menu.
 bool SimulatorApp::notify(QObject *receiver, QEvent *event)
 {
-    if (translateAccelerator(event))
+    if (translateAccelerator(receiver, event))
         return true;
     return QApplication::notify(receiver, event);
 }
 
-bool SimulatorApp::translateAccelerator(QEvent *event)
+bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !mainDialog || accelTable.empty())
         return false;
+    // An open menu, or the menu bar with the keyboard (F10), takes every key.
+    if (qobject_cast<QMenu *>(QApplication::activePopupWidget()) || mainDialog->menuBar()->hasFocus())
+        return false;
     // Text typed into a field of a box (a file name, an address) is the
-    // box's, and so is every key of a file dialog.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() != mainDialog) {
+    // box's, and so is every key of a file dialog. The debugger panel's
+    // fields, docked or floating, follow their own rule below.
+    if (QWidget *focus = QApplication::focusWidget();
+        focus && focus->window() != mainDialog && !mainDialog->panelHolds(focus)) {
         if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
             qobject_cast<QFileDialog *>(focus->window()))
             return false;
@@ -57,6 +66,10 @@ bool SimulatorApp::translateAccelerator(QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const int id = matchAccelerator(accelTable, key->key(), key->modifiers());
     if (!id)
+        return false;
+    // The debugger panel's fields take the kit's keys as text; the window's
+    // own commands (F1, F9, zoom) still work there.
+    if (monitorOperation(id) && mainDialog->panelHolds(receiver))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
     key->accept();

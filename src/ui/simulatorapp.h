@@ -1,12 +1,16 @@
 // The application: runs the main window as a modal dialog and translates
 // the kit's keyboard keys into commands of the main window, whichever window
-// or menu has the keyboard. Used by the window's main() and its tests.
+// has the keyboard, except an open menu (or the menu bar after F10), which
+// takes its keys itself, the debugger panel's fields, which take the
+// keypad's keys as text, and the text fields of boxes. Used by the window's
+// main() and its tests.
 //
 // This folder (src/ui) is the window, in Qt 6 Widgets: the main window and
-// its LED display, the start-up picture, the About box, the command tables
-// and the one-window-per-image handover. It uses src/monitor, src/core and
-// src/diag, and holds no logic of the kit: every key goes to the monitor as
-// a Key. Nothing else in src/ may use it.
+// its LED display, the start-up picture, the About box, the command tables,
+// the program-file boxes, the debugger panel and the one-window-per-image
+// handover. It uses src/monitor, src/core and src/diag, and holds no logic
+// of the kit: every key goes to the monitor as a Key. Nothing else in src/
+// may use it.
 #pragma once
 
 #include "ui/commands.h"
@@ -41,7 +45,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    bool translateAccelerator(QEvent *event);
+    bool translateAccelerator(QObject *receiver, QEvent *event);
 
     QPointer<SimulatorDialog> mainDialog;
 };

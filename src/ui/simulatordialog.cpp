@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,23 +22,39 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <string>
 #include <utility>
 
 namespace {
+
+// The display's character height at scale 1 (see LedLabel::setTextSize).
+constexpr int LED_TEXT_SIZE = -108;
+
+// Settings kept between starts.
+const QString ZOOM_KEY = QStringLiteral("view/zoom");
+const QString PANEL_OPEN_KEY = QStringLiteral("debugger/open");
+const QString PANEL_FLOATING_KEY = QStringLiteral("debugger/floating");
+const QString PANEL_GEOMETRY_KEY = QStringLiteral("debugger/geometry");
 
 QString fromDisplay(const std::string &text)
 {
@@ -86,6 +103,7 @@ SimulatorDialog::SimulatorDialog(int splashDuration)
                 QStringLiteral(TAVRO_DATADIR)};
     buildWindow();
     initDialog();
+    restoreSettings();
 }
 
 std::atomic<bool> SimulatorDialog::quitRequested{false};
@@ -114,6 +132,10 @@ SimulatorDialog::~SimulatorDialog()
     quitPoll.stop();
     autosaveTimer.stop();
     autosave.reset();
+    // The panel's signals as the window's children go would save a
+    // half-destroyed panel's place.
+    panel->disconnect(this);
+    panel->setTask(nullptr);
     if (monitor.task) {
         task85 *task = monitor.task;
         monitor.task = nullptr;
@@ -145,8 +167,11 @@ void SimulatorDialog::buildWindow()
     for (const MenuItem &item : menuItems()) {
         const QString title = QString::fromLatin1(item.menu);
         QMenu *&menu = byTitle[title];
-        if (!menu)
+        if (!menu) {
             menu = menus->addMenu(title);
+            connect(menu, &QMenu::aboutToHide, this,
+                    [this] { QTimer::singleShot(0, this, [this] { leaveMenuBar(); }); });
+        }
         if (!item.text) {
             menu->addSeparator();
             continue;
@@ -171,8 +196,11 @@ void SimulatorDialog::buildWindow()
     }
     const int top = menus->sizeHint().height();
     menus->setGeometry(0, 0, du.x(341), top);
+    menuHeight = top;
     const auto place = [&](QWidget *w, int x, int y, int width, int height) {
-        w->setGeometry(du.rect(x, y, width, height).translated(0, top));
+        const QRect rect = du.rect(x, y, width, height);
+        w->setGeometry(rect.translated(0, top));
+        kitPlaces.push_back({w, rect});
     };
 
     place(&led, 7, 7, 327, 54);
@@ -212,8 +240,50 @@ void SimulatorDialog::buildWindow()
     status->setGeometry(0, bottom, du.x(341), barHeight);
     showStatus(QString());
 
-    setFixedSize(du.x(341), bottom + barHeight);
+    kitSize = QSize(du.x(341), du.y(151));
+    buildDebugger();
+    // The window can grow; the kit keeps its proportions in it.
+    setMinimumSize(windowSize(1.0));
+    resize(windowSize(1.0));
     setAcceptDrops(true);
+}
+
+// The panel docks in a main window of its own, embedded beside the kit, so
+// the kit's widgets stay where they are in the dialog.
+void SimulatorDialog::buildDebugger()
+{
+    dockHost = new QMainWindow(this);
+    dockHost->setWindowFlags(Qt::Widget);
+    dockHost->setObjectName(QStringLiteral("debuggerDock"));
+    dockHost->setDockOptions(QMainWindow::AnimatedDocks);
+    panel = new DebuggerPanel(dockHost);
+    dockHost->addDockWidget(Qt::RightDockWidgetArea, panel);
+    panel->hide();
+    dockHost->hide();
+
+    connect(panel, &DebuggerPanel::topLevelChanged, this, [this] {
+        if (!panel->isFloating())
+            panel->show();
+        resize(windowSize(scale));
+        layoutKit();
+        saveSettings();
+    });
+    connect(panel, &DebuggerPanel::closed, this, [this] {
+        resize(windowSize(scale));
+        layoutKit();
+        saveSettings();
+        activateWindow();
+    });
+    connect(panel, &DebuggerPanel::registersEdited, this, [this] {
+        if (autosave)
+            autosave->afterEdit(monitor);
+    });
+    connect(panel, &DebuggerPanel::memoryEdited, this, [this] {
+        if (autosave)
+            autosave->afterEdit(monitor);
+    });
+    connect(panel, &DebuggerPanel::breakpointsChanged, this,
+            [this] { runctl.breakpoints = panel->breakpoints().driverFlags(); });
 }
 
 void SimulatorDialog::showStatus(const QString &message)
@@ -236,6 +306,7 @@ void SimulatorDialog::initDialog()
         .setForeground(0x0000FF);
     monitor.task = inittask();
     loadhandlers(*monitor.task);
+    panel->setTask(monitor.task);
 
     autosave = std::make_unique<AutoSaver>(*monitor.task);
     connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosave->tick(monitor); });
@@ -277,6 +348,10 @@ void SimulatorDialog::runEvents()
 {
     if (runClock.elapsed() < RUN_EVENTS_MS)
         return;
+    if (!panel->isHidden()) {
+        panel->setRunning(true);
+        panel->refreshDuringRun();
+    }
     QCoreApplication::processEvents();
     runClock.restart();
 }
@@ -303,10 +378,18 @@ void SimulatorDialog::command(int id)
         }
         runctl.stop = false;
         runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
+        runctl.atbreakpoint = false;
         runClock.restart();
         monitor.press(*key);
         if (autosave)
             autosave->afterKey(monitor);
+        if (runctl.atbreakpoint)
+            showStatus(QStringLiteral("Breakpoint at %1")
+                           .arg(QString::number(monitor.task->PC, 16).toUpper().rightJustified(4, u'0')));
+        if (!panel->isHidden()) {
+            panel->setRunning(false);
+            panel->refresh();
+        }
         // A trace log the run or step could not write completely is said
         // once, in the status bar after what the run says of itself: nothing
         // else in the window shows the log.
@@ -336,6 +419,12 @@ void SimulatorDialog::command(int id)
         {ID_VIEW_KIT_SPEED, &SimulatorDialog::toggleKitSpeed},
         {ID_FILE_LOAD, &SimulatorDialog::loadProgram},
         {ID_FILE_SAVE, &SimulatorDialog::saveProgram},
+        {ID_HELP_OPCODES, &SimulatorDialog::showOpcodeTable},
+        {ID_VIEW_DEBUGGER, &SimulatorDialog::toggleDebugger},
+        {ID_VIEW_ZOOM_IN, &SimulatorDialog::zoomIn},
+        {ID_VIEW_ZOOM_OUT, &SimulatorDialog::zoomOut},
+        {ID_VIEW_ACTUAL_SIZE, &SimulatorDialog::actualSize},
+        {ID_MENU_KEYBOARD, &SimulatorDialog::openMenuBar},
     };
     const int example = id - ID_FILE_EXAMPLE;
     if (example >= 0 && example < static_cast<int>(examplePrograms().size())) {
@@ -587,6 +676,7 @@ void SimulatorDialog::done(int result)
         closePending = true;
         return;
     }
+    saveSettings();
     // Save while the window is still up, so that a failure can be shown
     // over it before it goes; the release at destruction writes it again.
     std::string why;
@@ -637,4 +727,203 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     splash.hideSplash();
     splashPending = false;
     QTimer::singleShot(0, this, &SimulatorDialog::loadPendingFiles);
+    if (floatingAtStart) {
+        floatingAtStart = false;
+        // Where it was last time, or beside the window, never over the display.
+        if (!panel->restoreGeometry(QSettings().value(PANEL_GEOMETRY_KEY).toByteArray()))
+            panel->move(frameGeometry().topRight() + QPoint(8, 0));
+        panel->show();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The debugger panel, the zoom and the opcode table
+
+bool SimulatorDialog::panelHolds(const QObject *receiver) const
+{
+    const auto *w = qobject_cast<const QWidget *>(receiver);
+    return w && !panel->isHidden() && (w == panel || panel->isAncestorOf(w));
+}
+
+void SimulatorDialog::toggleDebugger()
+{
+    if (!panel->isHidden()) {
+        panel->hide();
+    } else {
+        panel->refresh();
+        panel->show();
+        if (panel->isFloating())
+            panel->activateWindow();
+    }
+    resize(windowSize(scale));
+    layoutKit();
+    saveSettings();
+}
+
+int SimulatorDialog::dockedWidth() const
+{
+    if (panel->isHidden() || panel->isFloating())
+        return 0;
+    return panel->sizeHint().width();
+}
+
+QSize SimulatorDialog::windowSize(double s) const
+{
+    const int barHeight = status->sizeHint().height();
+    int kitWidth = static_cast<int>(std::ceil(kitSize.width() * s));
+    int kitHeight = static_cast<int>(std::ceil(kitSize.height() * s));
+    if (dockedWidth() > 0)
+        kitHeight = std::max(kitHeight, panel->minimumSizeHint().height());
+    return {kitWidth + dockedWidth(), menuHeight + kitHeight + barHeight};
+}
+
+int SimulatorDialog::zoom() const { return static_cast<int>(std::lround(scale * 100)); }
+
+void SimulatorDialog::setZoom(int percent)
+{
+    percent = std::clamp(percent, ZOOM_MIN, ZOOM_MAX);
+    setMinimumSize(windowSize(1.0));
+    resize(windowSize(percent / 100.0));
+    layoutKit();
+    saveSettings();
+}
+
+void SimulatorDialog::zoomIn()
+{
+    for (int step : ZOOM_STEPS)
+        if (step > zoom())
+            return setZoom(step);
+}
+
+void SimulatorDialog::zoomOut()
+{
+    for (auto it = std::rbegin(ZOOM_STEPS); it != std::rend(ZOOM_STEPS); ++it)
+        if (*it < zoom())
+            return setZoom(*it);
+}
+
+void SimulatorDialog::actualSize() { setZoom(ZOOM_MIN); }
+
+void SimulatorDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutKit();
+}
+
+void SimulatorDialog::layoutKit()
+{
+    if (!panel)
+        return;
+    const int barHeight = status->sizeHint().height();
+    const int docked = dockedWidth();
+    const QSize room(width() - docked, height() - menuHeight - barHeight);
+    const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
+                                static_cast<double>(room.height()) / kitSize.height());
+    const double s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+    const bool rescaled = s != scale;
+    scale = s;
+    const int left = std::max(0, static_cast<int>((room.width() - kitSize.width() * s) / 2));
+    const auto scaled = [s](int v) { return static_cast<int>(std::lround(v * s)); };
+    for (const KitPlace &p : kitPlaces)
+        p.widget->setGeometry(left + scaled(p.rect.x()), menuHeight + scaled(p.rect.y()),
+                              scaled(p.rect.width()), scaled(p.rect.height()));
+    if (rescaled) {
+        // At scale 1 the widgets take the dialog's own font again.
+        QFont f;
+        if (s != 1.0) {
+            f = font();
+            if (f.pointSizeF() > 0)
+                f.setPointSizeF(f.pointSizeF() * s);
+            else
+                f.setPixelSize(scaled(f.pixelSize()));
+        }
+        for (const KitPlace &p : kitPlaces)
+            if (p.widget != &led)
+                p.widget->setFont(f);
+        const int ledSize = scaled(LED_TEXT_SIZE);
+        if (led.fontSpec.height != -ledSize)
+            led.setTextSize(ledSize);
+    }
+    menus->setGeometry(0, 0, width(), menuHeight);
+    status->setGeometry(0, height() - barHeight, width(), barHeight);
+    dockHost->setVisible(docked > 0);
+    if (docked > 0)
+        dockHost->setGeometry(width() - docked, menuHeight, docked, height() - menuHeight - barHeight);
+}
+
+// Esc in a menu leaves the menu bar holding the keyboard; the kit takes it
+// back as soon as no menu is open.
+void SimulatorDialog::leaveMenuBar()
+{
+    if (QApplication::activePopupWidget() || !menus->hasFocus())
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menus, &escape);
+}
+
+void SimulatorDialog::openMenuBar()
+{
+    if (!menus->actions().isEmpty())
+        menus->setActiveAction(menus->actions().first());
+}
+
+void SimulatorDialog::showOpcodeTable()
+{
+    if (!opcodeWindow) {
+        const QString path = findHelpFile(helpDirs);
+        if (path.isEmpty()) {
+            QMessageBox::critical(this, QStringLiteral("Error - Tavro"),
+                                  QStringLiteral("Error opening help file."));
+            return;
+        }
+        auto *window = new QDialog(this, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Tavro - Opcode Table"));
+        window->setObjectName(QStringLiteral("opcodeTable"));
+        auto *browser = new QTextBrowser(window);
+        browser->setObjectName(QStringLiteral("opcodeBrowser"));
+        browser->setAccessibleName(QStringLiteral("Opcode table"));
+        browser->setSource(QUrl::fromLocalFile(path));
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+        window->resize(640, 520);
+        opcodeWindow = window;
+        QTimer::singleShot(0, browser, [browser] { browser->scrollToAnchor(QStringLiteral("opcodes")); });
+    }
+    opcodeWindow->show();
+    opcodeWindow->raise();
+    opcodeWindow->activateWindow();
+}
+
+void SimulatorDialog::restoreSettings()
+{
+    const QSettings settings;
+    restoring = true;
+    const int percent = settings.value(ZOOM_KEY, ZOOM_MIN).toInt();
+    // A floating panel comes up with the window (see showEvent).
+    if (settings.value(PANEL_OPEN_KEY, false).toBool()) {
+        if (settings.value(PANEL_FLOATING_KEY, false).toBool()) {
+            panel->setFloating(true);
+            panel->hide();
+            floatingAtStart = true;
+        } else {
+            panel->show();
+        }
+    }
+    restoring = false;
+    setZoom(percent);
+}
+
+void SimulatorDialog::saveSettings() const
+{
+    if (restoring)
+        return;
+    QSettings settings;
+    settings.setValue(ZOOM_KEY, zoom());
+    // A floating panel waits for the window to come up (see showEvent).
+    settings.setValue(PANEL_OPEN_KEY, floatingAtStart || !panel->isHidden());
+    settings.setValue(PANEL_FLOATING_KEY, panel->isFloating());
+    if (panel->isFloating() && panel->isVisible())
+        settings.setValue(PANEL_GEOMETRY_KEY, panel->saveGeometry());
 }

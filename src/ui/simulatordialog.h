@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
+#include "ui/debugpanel.h"
 #include "ui/ledlabel.h"
 #include "ui/splashwindow.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -22,10 +24,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
+class QMainWindow;
 class QMenuBar;
+class QTextBrowser;
 class QStatusBar;
 
 class SimulatorDialog : public QDialog, public MonitorHost {
@@ -90,6 +95,19 @@ public:
     // File > Examples: loads example `index` of examplePrograms().
     bool loadExample(int index);
 
+    DebuggerPanel *debugger() const { return panel; }
+    // True for the debugger panel and its fields, which take the kit's keys
+    // as text.
+    bool panelHolds(const QObject *receiver) const;
+
+    // The kit's scale in per cent: 100 is its layout as designed.
+    static constexpr int ZOOM_MIN = 100;
+    static constexpr int ZOOM_MAX = 300;
+    static constexpr int ZOOM_STEPS[] = {100, 125, 150, 175, 200, 250, 300};
+    int zoom() const;
+    // Scales the kit to `percent` (clamped) and sizes the window to it.
+    void setZoom(int percent);
+
     // Fields of the kit.
     LedLabel led;
     KeypadMonitor monitor;
@@ -104,6 +122,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public slots:
     void done(int result) override;
@@ -126,8 +145,40 @@ private:
     void runEvents();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
+    void buildDebugger();
+    void toggleDebugger();
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    void openMenuBar();
+    void leaveMenuBar();
+    void showOpcodeTable();
+    // The window's size for the kit at `scale` with the panel as it is.
+    QSize windowSize(double scale) const;
+    int dockedWidth() const;
+    // Places the kit, the docked panel and the status bar in the window's
+    // size; the kit takes the largest scale that fits.
+    void layoutKit();
+    void restoreSettings();
+    void saveSettings() const;
+
     QMenuBar *menus = nullptr;
     QStatusBar *status = nullptr;
+    QMainWindow *dockHost = nullptr;
+    DebuggerPanel *panel = nullptr;
+    QPointer<QDialog> opcodeWindow;
+
+    // The kit's widgets and their places at scale 1, from the kit's top left.
+    struct KitPlace {
+        QWidget *widget;
+        QRect rect;
+    };
+    std::vector<KitPlace> kitPlaces;
+    QSize kitSize; // at scale 1
+    int menuHeight = 0;
+    double scale = 1.0;
+    bool restoring = false;
+    bool floatingAtStart = false;
     QHash<int, QAbstractButton *> buttons;
     QHash<int, QAction *> actions;
 

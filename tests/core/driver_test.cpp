@@ -324,6 +324,42 @@ TEST_F(Driver, StopRequestEndsTheRunAtTheNextSlice)
     EXPECT_EQ(countlines(logtext()), 0) << "an interrupted run writes no final line";
 }
 
+TEST_F(Driver, BreakpointEndsTheRunBeforeItsInstruction)
+{
+    // MVI A,01; INR A; JMP 4002: the loop passes 4002 again and again.
+    poke(0x4000, {0x3E, 0x01, 0x3C, 0xC3, 0x02, 0x40});
+    std::vector<std::uint8_t> breaks(MEMSIZE);
+    breaks[0x4003] = 1;
+    runcontrol control;
+    control.breakpoints = breaks.data();
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_TRUE(control.atbreakpoint);
+    EXPECT_EQ(t->PC, 0x4003);
+    EXPECT_EQ(t->A, 0x02) << "INR A has run, JMP not yet";
+    EXPECT_EQ(control.executed, 2u);
+    EXPECT_EQ(countlines(logtext()), 2) << "no line for the held instruction";
+
+    // Going on from the breakpoint runs it, and the loop comes back to it.
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_TRUE(control.atbreakpoint);
+    EXPECT_EQ(t->PC, 0x4003);
+    EXPECT_EQ(t->A, 0x03);
+    EXPECT_EQ(control.executed, 2u);
+
+    // Stepping does not look at breakpoints.
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(t->PC, 0x4003);
+    EXPECT_EQ(steptask(*t, display), STEP_EXECUTED);
+    EXPECT_EQ(t->PC, 0x4002);
+
+    // Another end of the run clears the mark.
+    breaks[0x4003] = 0;
+    control.limit = 10;
+    EXPECT_EQ(runtask(*t, display, &control), RUN_INTERRUPTED);
+    EXPECT_FALSE(control.atbreakpoint);
+}
+
 TEST_F(Driver, StopRequestFromAnotherThread)
 {
     settracing(0, 0);

@@ -111,7 +111,7 @@ private slots:
     void enterAndEscDoNotClose();
     void boxesLeaveKeysToTheWindow_data();
     void boxesLeaveKeysToTheWindow();
-    void openMenuLeavesKeysToTheWindow();
+    void openMenuTakesTheKeys();
     void statusBarIsReadable();
     void loadedFileIsReportedAndSaved();
     void badFileChangesNothing();
@@ -222,7 +222,8 @@ void WindowTest::layoutFollowsTemplate()
     QVERIFY(bar.height() > 0);
     QVERIFY(dlg->statusBar()->isVisible());
     QCOMPARE(dlg->size(), QSize(du.x(341), top + du.y(151) + bar.height()));
-    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+    // The window grows with the zoom or by hand, never below the kit's size.
+    QCOMPARE(dlg->minimumSize(), dlg->size());
     QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(dlg->led.geometry(), du.rect(7, 7, 327, 54).translated(0, top));
@@ -261,11 +262,16 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(dlg->action(ID_VIEW_REGISTERS)->text(), QStringLiteral("&Registers\tCtrl+R"));
     QCOMPARE(dlg->action(ID_HELP_CONTENTS)->text(), QStringLiteral("Con&tents\tF1"));
     QCOMPARE(dlg->action(ID_HELP_ABOUT)->text(), QStringLiteral("Ab&out"));
+    QCOMPARE(dlg->action(ID_HELP_OPCODES)->text(), QStringLiteral("O&pcode Table"));
+    QCOMPARE(dlg->action(ID_VIEW_DEBUGGER)->text(), QStringLiteral("&Debugger\tF9"));
+    QCOMPARE(dlg->action(ID_VIEW_ZOOM_IN)->text(), QStringLiteral("Zoom &In\tCtrl++"));
+    QCOMPARE(dlg->action(ID_VIEW_ZOOM_OUT)->text(), QStringLiteral("Zoom O&ut\tCtrl+-"));
+    QCOMPARE(dlg->action(ID_VIEW_ACTUAL_SIZE)->text(), QStringLiteral("&Actual Size\tCtrl+0"));
     auto *helpMenu = qobject_cast<QMenu *>(dlg->action(ID_HELP_ABOUT)->parent());
     QVERIFY(helpMenu);
     const QList<QAction *> help = helpMenu->actions();
-    QCOMPARE(help.size(), 3);
-    QVERIFY(help.at(1)->isSeparator());
+    QCOMPARE(help.size(), 4);
+    QVERIFY(help.at(2)->isSeparator());
 }
 
 // Every keypad button and the keyboard key of the same command reach the
@@ -444,19 +450,22 @@ void WindowTest::boxesLeaveKeysToTheWindow()
     QVERIFY(dlg->isVisible());
 }
 
-void WindowTest::openMenuLeavesKeysToTheWindow()
+// A menu opened with the mouse takes the keyboard while it is open: the
+// kit's keys reach the menu, Esc closes it; then the keys act on the kit.
+void WindowTest::openMenuTakesTheKeys()
 {
+    type(dlg, QStringLiteral("ESC S"));
     auto *menu = qobject_cast<QMenu *>(dlg->action(ID_FILE_EXIT)->parent());
     QVERIFY(menu);
     menu->popup(dlg->mapToGlobal(QPoint(0, 0)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
-    type(menu, QStringLiteral("ESC S"));
+    type(menu, QStringLiteral("4 G ESC"));
+    QVERIFY(!menu->isVisible());
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
-    QTest::keyClick(menu, Qt::Key_Return);
-    QCOMPARE(display(), QStringLiteral("MEMO"));
-    QVERIFY(menu->isVisible());
     QVERIFY(dlg->isVisible());
-    menu->close();
+    QTRY_VERIFY(!dlg->menuBar()->hasFocus());
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("MEMO"));
 }
 
 // CTL is read at CR only; every display sets the box from the monitor.

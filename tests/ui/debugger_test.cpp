@@ -1,0 +1,722 @@
+// The window's views into the kit, driven as a user drives them: the
+// debugger panel (values after keys, steps and runs, edits in place,
+// breakpoints, its place between starts), the zoom, the menus from the
+// keyboard and the opcode table. Every test has a fresh TMPDIR and settings.
+#include "ui/commands.h"
+#include "ui/debugpanel.h"
+#include "ui/simulatorapp.h"
+#include "ui/simulatordialog.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Types keypad keys on the keyboard: hexadecimal digits and S, G, M, P as
+// themselves, CR (Enter) and ESC (Esc).
+void type(QWidget *target, const QString &keys)
+{
+    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
+        if (k == u"CR")
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (k == u"ESC")
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, k.at(0).toLatin1());
+    }
+}
+
+// Closes the next modal box as soon as it is open.
+void closeNextModal()
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            box->close();
+        }
+    });
+    poll->start();
+}
+
+// Takes the URLs meant for the desktop's browser.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// MVI A,01; INR A; JMP 4002: a loop that passes 4003 again and again.
+const QByteArray LOOP("\x3E\x01\x3C\xC3\x02\x40", 6);
+
+} // namespace
+
+class DebuggerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void panelOpensBesideTheKit();
+    void panelFollowsKeysStepsAndRuns();
+    void panelShowsARunAsItGoes();
+    void registerAndFlagEditsChangeTheMachine();
+    void memoryEditReachesMemoryAndTheImage();
+    void memoryViewFollowsPcHlSpOrAnAddress();
+    void breakpointEndsARunAtItsAddress();
+    void panelFieldsTakeTheKitsKeysAsText();
+    void panelPlaceIsKeptBetweenStarts();
+    void zoomScalesTheKitAndActualSizeRestoresIt();
+    void resizedWindowKeepsTheKitsProportions();
+    void openMenuTakesTheKeyboard_data();
+    void openMenuTakesTheKeyboard();
+    void everyMenuItemFromTheKeyboard_data();
+    void everyMenuItemFromTheKeyboard();
+    void f10OpensTheMenuBar();
+    void opcodeTableOpensFromTheHelpMenu();
+
+private:
+    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
+    void makeWindow();
+    void destroyWindow();
+    // Closes the window as File > Exit does and opens a new one.
+    void restart();
+    DebuggerPanel *panel() const { return dlg->debugger(); }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        T *w = panel()->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no %s in the panel", name);
+        return w;
+    }
+    QString reg(const char *name) const { return child<QLineEdit>(name)->text(); }
+    QString instructionRow(int row, int column) const
+    {
+        return child<QTreeWidget>("instructions")->topLevelItem(row)->text(column);
+    }
+    void openPanel();
+    void load(std::uint16_t at, const QByteArray &bytes);
+    QString display() const { return dlg->led.text(); }
+    QByteArray image() const
+    {
+        QFile f(tmp->filePath(QStringLiteral("Tavro.mem")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The kit's widgets: the display, the keyboard box and the keys.
+    QList<QWidget *> kitWidgets() const;
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    SimulatorDialog *dlg = nullptr;
+    UrlSink browser;
+};
+
+void DebuggerTest::init()
+{
+    tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp->isValid());
+    qputenv("TMPDIR", tmp->path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp->filePath(QStringLiteral("config")));
+    browser.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    makeWindow();
+}
+
+void DebuggerTest::cleanup()
+{
+    destroyWindow();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    tmp.reset();
+    qunsetenv("TMPDIR");
+}
+
+void DebuggerTest::makeWindow()
+{
+    dlg = new SimulatorDialog(0);
+    app()->setMainDialog(dlg);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void DebuggerTest::destroyWindow()
+{
+    app()->setMainDialog(nullptr);
+    delete dlg;
+    dlg = nullptr;
+}
+
+void DebuggerTest::restart()
+{
+    dlg->reject();
+    destroyWindow();
+    makeWindow();
+}
+
+void DebuggerTest::openPanel()
+{
+    QVERIFY(panel()->isHidden());
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QVERIFY(panel()->isVisible());
+}
+
+void DebuggerTest::load(std::uint16_t at, const QByteArray &bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), dlg->monitor.task->memory + at);
+}
+
+QList<QWidget *> DebuggerTest::kitWidgets() const
+{
+    QList<QWidget *> widgets{&dlg->led, dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
+    for (const KeypadKey &key : keypadKeys())
+        widgets << dlg->button(key.controlId);
+    return widgets;
+}
+
+void DebuggerTest::panelOpensBesideTheKit()
+{
+    const QSize before = dlg->size();
+    const QRect ledAt = dlg->led.geometry();
+    openPanel();
+    QVERIFY(!panel()->isFloating());
+    // Beside the kit: the display keeps its place and nothing covers it.
+    QCOMPARE(dlg->led.geometry(), ledAt);
+    const QRect panelAt(panel()->mapTo(dlg, QPoint(0, 0)), panel()->size());
+    QVERIFY(panelAt.left() >= ledAt.right());
+    QVERIFY(dlg->width() > before.width());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // Floating, it is a window of its own, and the kit's window shrinks back.
+    panel()->setFloating(true);
+    QVERIFY(panel()->isWindow());
+    QCOMPARE(dlg->width(), before.width());
+    QCOMPARE(dlg->led.geometry(), ledAt);
+    panel()->setFloating(false);
+    QVERIFY(dlg->width() > before.width());
+
+    // F9 closes it; the window is as it was.
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QVERIFY(panel()->isHidden());
+    QCOMPARE(dlg->size(), before);
+}
+
+void DebuggerTest::panelFollowsKeysStepsAndRuns()
+{
+    openPanel();
+    // A program typed in through the keypad shows at PC as it is stored.
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR 3 C CR C F CR"));
+    QCOMPARE(instructionRow(0, 1), QStringLiteral("4000"));
+    QCOMPARE(instructionRow(0, 2), QStringLiteral("3E 41"));
+    QCOMPARE(instructionRow(0, 3), QStringLiteral("MVI A,41H"));
+    QCOMPARE(instructionRow(1, 3), QStringLiteral("INR A"));
+    QCOMPARE(instructionRow(2, 3), QStringLiteral("RST 1  ; not emulated"));
+    QCOMPARE(reg("registerPC"), QStringLiteral("4000"));
+
+    // Each step moves PC and the registers along.
+    type(dlg, QStringLiteral("ESC G CR S CR 4 0 0 0 CR"));
+    QCOMPARE(reg("registerPC"), QStringLiteral("4002"));
+    QCOMPARE(reg("registerA"), QStringLiteral("41"));
+    QCOMPARE(instructionRow(0, 1), QStringLiteral("4002"));
+    QCOMPARE(instructionRow(0, 3), QStringLiteral("INR A"));
+    QVERIFY(instructionRow(0, 0).contains(QChar(0x25B6)));
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(reg("registerA"), QStringLiteral("42"));
+    QVERIFY(!child<QCheckBox>("flagZ")->isChecked());
+    QVERIFY(child<QCheckBox>("flagP")->isChecked()); // 42 has two one bits
+
+    // A run shows where it ended.
+    dlg->monitor.task->A = 0xFF;
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 2 CR"));
+    QCOMPARE(dlg->monitor.lastRun(), RUN_STOPPED);
+    QCOMPARE(reg("registerA"), QStringLiteral("00"));
+    QVERIFY(child<QCheckBox>("flagZ")->isChecked());
+    QVERIFY(child<QCheckBox>("flagAC")->isChecked());
+    QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
+    QCOMPARE(instructionRow(0, 3), QStringLiteral("RST 1  ; not emulated"));
+
+    // Every field has a name for screen readers.
+    for (QWidget *w : panel()->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QTableView *>(w) ||
+            qobject_cast<QTreeWidget *>(w)) {
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(access);
+            QVERIFY2(!access->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
+        }
+    }
+}
+
+void DebuggerTest::panelShowsARunAsItGoes()
+{
+    openPanel();
+    // INR A; NOP; JMP 4000, forever (three instructions, so A differs from
+    // one slice of the run to the next).
+    load(0x4000, QByteArray("\x3C\x00\xC3\x00\x40", 5));
+    QStringList seen;
+    bool editable = true;
+    auto *watch = new QTimer(dlg);
+    connect(watch, &QTimer::timeout, dlg, [&] {
+        seen << reg("registerA");
+        editable = editable && !child<QLineEdit>("registerA")->isReadOnly();
+        if (seen.size() == 10)
+            QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    watch->start(60);
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR")); // returns when the run has ended
+    watch->stop();
+    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    seen.removeDuplicates();
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(u' ')));
+    QVERIFY(!editable);
+    QVERIFY(!child<QLineEdit>("registerA")->isReadOnly());
+    QCOMPARE(reg("registerA"), QStringLiteral("%1").arg(dlg->monitor.task->A, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+void DebuggerTest::registerAndFlagEditsChangeTheMachine()
+{
+    openPanel();
+    task85 &t = *dlg->monitor.task;
+    const struct {
+        const char *field;
+        const char *typed;
+        std::function<bool()> reached;
+    } edits[] = {
+        {"registerA", "5a", [&] { return t.A == 0x5A; }},
+        {"registerE", "7", [&] { return t.E == 0x07; }},
+        {"registerHL", "4100", [&] { return t.H == 0x41 && t.L == 0x00; }},
+        {"registerBC", "1234", [&] { return t.B == 0x12 && t.C == 0x34; }},
+        {"registerPC", "4010", [&] { return t.PC == 0x4010; }},
+        {"registerSP", "ffee", [&] { return t.SP == 0xFFEE; }},
+    };
+    for (const auto &e : edits) {
+        QLineEdit *edit = child<QLineEdit>(e.field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(e.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY2(e.reached(), e.field);
+        QCOMPARE(edit->text(), QString::fromLatin1(e.typed).toUpper().rightJustified(edit->maxLength(), u'0'));
+    }
+    // Pairs and their registers show each other's edits.
+    QCOMPARE(reg("registerH"), QStringLiteral("41"));
+    QCOMPARE(reg("registerC"), QStringLiteral("34"));
+    QCOMPARE(instructionRow(0, 1), QStringLiteral("4010"));
+
+    // The kit's own register command sees the same values.
+    QTest::mouseClick(child<QCheckBox>("flagCY"), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>("flagS"), Qt::LeftButton);
+    QCOMPARE(int(t.CY), 1);
+    QCOMPARE(int(t.S), 1);
+    QCOMPARE(packflags(t), 0x81);
+    QCOMPARE(QString::fromStdString(registersText(t)).split(u'\n').first(), QStringLiteral("A = 5A  F = 81"));
+}
+
+void DebuggerTest::memoryEditReachesMemoryAndTheImage()
+{
+    openPanel();
+    auto *address = child<QLineEdit>("memoryAddress");
+    address->setFocus();
+    QTest::keyClicks(address, QStringLiteral("4105"));
+    QTest::keyClick(address, Qt::Key_Return);
+    auto *view = child<QTableView>("memory");
+    QCOMPARE(MemoryModel::addressOf(view->currentIndex()), std::uint16_t(0x4105));
+
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    view->setFocus();
+    const QString before = display();
+    // The first digit opens the cell's editor, which takes the rest.
+    QTest::keyClick(view, '3');
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && view->isAncestorOf(editor));
+    QTest::keyClick(editor, 'e');
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view stores what was typed once the editor has closed.
+    QTRY_COMPARE(int(dlg->monitor.task->memory[0x4105]), 0x3E);
+    // The digits went to the memory view, not the kit.
+    QCOMPARE(display(), before);
+    // The edit is a change of memory that the image follows at once.
+    QCOMPARE(image().size(), qsizetype(MEMSIZE));
+    QCOMPARE(int(static_cast<std::uint8_t>(image().at(0x4105))), 0x3E);
+    QCOMPARE(view->model()->index(0x410, MemoryModel::ASCII_COLUMN).data().toString(),
+             QStringLiteral(".....>.........."));
+
+    // The kit's memory display reads what the panel stored, and the other way.
+    type(dlg, QStringLiteral("ESC S CR CR 4 1 0 5 CR"));
+    QCOMPARE(display(), QStringLiteral("4105  3E"));
+    type(dlg, QStringLiteral("7 7 CR"));
+    QCOMPARE(view->model()->index(0x410, 5).data().toString(), QStringLiteral("77"));
+
+    // Nothing else than two hexadecimal digits is stored.
+    QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("1FF")));
+    QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("g")));
+    QCOMPARE(int(dlg->monitor.task->memory[0x4106]), 0);
+}
+
+void DebuggerTest::memoryViewFollowsPcHlSpOrAnAddress()
+{
+    openPanel();
+    task85 &t = *dlg->monitor.task;
+    t.H = 0x30;
+    t.L = 0x21;
+    t.SP = 0x20FF;
+    auto *view = child<QTableView>("memory");
+    const auto shown = [&] { return MemoryModel::addressOf(view->currentIndex()); };
+    const struct {
+        DebuggerPanel::Follow follow;
+        std::uint16_t at;
+    } cases[] = {{DebuggerPanel::Follow::HL, 0x3021},
+                 {DebuggerPanel::Follow::SP, 0x20FF},
+                 {DebuggerPanel::Follow::PC, 0x4000},
+                 {DebuggerPanel::Follow::Address, 0xFFF0}};
+    for (const auto &c : cases) {
+        panel()->follow(c.follow, 0xFFF0);
+        QCOMPARE(shown(), c.at);
+        QVERIFY(view->visualRect(view->currentIndex()).intersects(view->viewport()->rect()));
+    }
+    // Following PC, the view moves with every step.
+    panel()->follow(DebuggerPanel::Follow::PC);
+    type(dlg, QStringLiteral("ESC G CR S CR 4 0 0 0 CR"));
+    QCOMPARE(shown(), std::uint16_t(0x4001));
+}
+
+void DebuggerTest::breakpointEndsARunAtItsAddress()
+{
+    openPanel();
+    load(0x4000, LOOP);
+    type(dlg, QStringLiteral("ESC"));
+    // Set from the instruction list: the third row is JMP at 4003.
+    auto *list = child<QTreeWidget>("instructions");
+    QCOMPARE(instructionRow(2, 1), QStringLiteral("4003"));
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(2));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(panel()->breakpoints().has(0x4003));
+    QVERIFY(instructionRow(2, 0).contains(QChar(0x25CF)));
+    QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: 4003"));
+    // Enter in the list is not the kit's CR.
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    QCOMPARE(display(), QStringLiteral("COMAND="));
+    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QCOMPARE(int(dlg->monitor.task->PC), 0x4003);
+    QCOMPARE(int(dlg->monitor.task->A), 0x02);
+    QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
+    QCOMPARE(instructionRow(0, 3), QStringLiteral("JMP 4002H"));
+
+    // Going on from the breakpoint comes back to it once round the loop.
+    type(dlg, QStringLiteral("G CR CR 4 0 0 3 CR"));
+    QCOMPARE(int(dlg->monitor.task->PC), 0x4003);
+    QCOMPARE(int(dlg->monitor.task->A), 0x03);
+
+    // Steps pass it.
+    type(dlg, QStringLiteral("G CR S CR 4 0 0 3 CR CR CR"));
+    QCOMPARE(display(), QStringLiteral("4002  3C"));
+
+    // Cleared from the memory view (Ctrl+B on its byte), the run goes on until ESC.
+    panel()->follow(DebuggerPanel::Follow::Address, 0x4003);
+    auto *view = child<QTableView>("memory");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!panel()->breakpoints().has(0x4003));
+    QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: none"));
+    dlg->statusBar()->clearMessage();
+    QTimer::singleShot(200, dlg, [this] { dlg->command(ID_KEY_ESC); });
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    // ESC is no breakpoint.
+    QCOMPARE(dlg->statusBar()->currentMessage(), QString());
+}
+
+void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
+{
+    openPanel();
+    type(dlg, QStringLiteral("ESC S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QLineEdit *a = child<QLineEdit>("registerA");
+    a->setFocus();
+    a->selectAll();
+    type(a, QStringLiteral("C 3"));
+    QCOMPARE(a->text(), QStringLiteral("C3"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QTest::keyClick(a, Qt::Key_Return);
+    QCOMPARE(int(dlg->monitor.task->A), 0xC3);
+    // Enter stored the register, it was no CR.
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    // The window's own keys still work there.
+    QTest::keyClick(a, Qt::Key_F9);
+    QVERIFY(panel()->isHidden());
+    // And the keys reach the kit again.
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("MEMO"));
+}
+
+void DebuggerTest::panelPlaceIsKeptBetweenStarts()
+{
+    // Closed at start by default.
+    QVERIFY(panel()->isHidden());
+    openPanel();
+    restart();
+    QVERIFY(!panel()->isHidden());
+    QVERIFY(!panel()->isFloating());
+
+    panel()->setFloating(true);
+    panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
+    const QPoint floatingAt = panel()->pos();
+    restart();
+    QVERIFY(panel()->isFloating());
+    QVERIFY(panel()->isVisible());
+    QCOMPARE(panel()->pos(), floatingAt);
+
+    panel()->close();
+    restart();
+    QVERIFY(panel()->isHidden());
+}
+
+void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
+{
+    QList<QRect> before;
+    for (QWidget *w : kitWidgets())
+        before << w->geometry();
+    const QSize windowBefore = dlg->size();
+    const QRect barBefore = dlg->statusBar()->geometry();
+    const int ledText = dlg->led.fontSpec.height;
+    const qreal keyFont = dlg->button(1019)->font().pointSizeF();
+
+    QTest::keyClick(dlg, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(dlg->zoom(), 125);
+    QTest::keyClick(dlg, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(dlg->zoom(), 150);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(dlg, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(dlg->zoom(), SimulatorDialog::ZOOM_MAX);
+    QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(dlg->zoom(), 250);
+    QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(dlg->zoom(), 200);
+    // At 200 % everything of the kit is twice as large, fonts too.
+    const QList<QWidget *> kit = kitWidgets();
+    for (int i = 0; i < kit.size(); ++i) {
+        const QRect r = kit[i]->geometry().translated(0, -dlg->menuBar()->height());
+        const QRect b = before[i].translated(0, -dlg->menuBar()->height());
+        QCOMPARE(r, QRect(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2));
+    }
+    QCOMPARE(dlg->led.fontSpec.height, ledText * 2);
+    QCOMPARE(dlg->button(1019)->font().pointSizeF(), keyFont * 2);
+    QCOMPARE(dlg->width(), windowBefore.width() * 2);
+
+    // The zoom is kept between starts.
+    restart();
+    QCOMPARE(dlg->zoom(), 200);
+    QCOMPARE(dlg->led.fontSpec.height, ledText * 2);
+
+    // Actual size: every widget exactly as before, and the fonts inherited again.
+    QTest::keyClick(dlg, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(dlg->zoom(), 100);
+    for (int i = 0; i < kit.size(); ++i)
+        QCOMPARE(kitWidgets()[i]->geometry(), before[i]);
+    QCOMPARE(dlg->size(), windowBefore);
+    QCOMPARE(dlg->statusBar()->geometry(), barBefore);
+    QCOMPARE(dlg->led.fontSpec.height, ledText);
+    QVERIFY(!dlg->button(1019)->testAttribute(Qt::WA_SetFont));
+    // Zooming pressed no key.
+    QCOMPARE(display(), QStringLiteral("TAVRO"));
+    restart();
+    QCOMPARE(dlg->zoom(), 100);
+}
+
+void DebuggerTest::resizedWindowKeepsTheKitsProportions()
+{
+    const QRect led = dlg->led.geometry();
+    const QSize size = dlg->size();
+    const int top = dlg->menuBar()->height();
+    // Wider than tall: the height decides, and the kit is centred.
+    dlg->resize(size.width() * 3, (size.height() - top) * 3 / 2 + top);
+    QTRY_COMPARE(dlg->width(), size.width() * 3);
+    const QRect big = dlg->led.geometry();
+    QVERIFY(big.width() > led.width() * 14 / 10);
+    QVERIFY(qAbs(double(big.width()) / big.height() - double(led.width()) / led.height()) < 0.02);
+    QVERIFY(qAbs(big.center().x() - dlg->width() / 2) <= 2);
+    QVERIFY(dlg->statusBar()->geometry().bottom() == dlg->height() - 1);
+    // Smaller than the kit is not possible.
+    QCOMPARE(dlg->minimumSize(), size);
+}
+
+void DebuggerTest::openMenuTakesTheKeyboard_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<char>("mnemonic");
+    QTest::newRow("File") << QStringLiteral("&File") << 'f';
+    QTest::newRow("View") << QStringLiteral("&View") << 'v';
+    QTest::newRow("Help") << QStringLiteral("&Help") << 'h';
+}
+
+void DebuggerTest::openMenuTakesTheKeyboard()
+{
+    QFETCH(QString, title);
+    QFETCH(char, mnemonic);
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    type(dlg, QStringLiteral("ESC S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+
+    QTest::keyClick(dlg, mnemonic, Qt::AltModifier);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), title);
+    // The kit's keys go to the menu while it is open: digits, arrows, Esc.
+    type(menu, QStringLiteral("4 5"));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QVERIFY(dlg->isVisible());
+    QTRY_VERIFY(!dlg->menuBar()->hasFocus());
+    // Closed, the keys act on the kit again.
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("MEMO"));
+}
+
+void DebuggerTest::everyMenuItemFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("byMnemonic");
+    for (const MenuItem &item : menuItems()) {
+        if (!item.text)
+            continue;
+        const QString name = QString::fromLatin1(item.menu).remove(u'&') + u' ' +
+                             QString::fromLatin1(item.text).remove(u'&').section(u'\t', 0, 0);
+        QTest::newRow(qPrintable(name + QStringLiteral(", arrows and Enter"))) << item.command << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", mnemonic"))) << item.command << true;
+    }
+}
+
+void DebuggerTest::everyMenuItemFromTheKeyboard()
+{
+    QFETCH(int, command);
+    QFETCH(bool, byMnemonic);
+    dlg->helpDirs = {QStringLiteral(TAVRO_HELP_DIR)};
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    QAction *action = dlg->action(command);
+    QVERIFY(action);
+    auto *menu = qobject_cast<QMenu *>(action->parent());
+    QVERIFY(menu);
+    const auto mnemonicOf = [](const QString &text) {
+        return text.at(text.indexOf(u'&') + 1).toLower().toLatin1();
+    };
+
+    QTest::keyClick(dlg, mnemonicOf(menu->title()), Qt::AltModifier);
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QSignalSpy chosen(action, &QAction::triggered);
+    if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT)
+        closeNextModal();
+    if (byMnemonic) {
+        QTest::keyClick(menu, mnemonicOf(action->text()));
+    } else {
+        for (int i = 0; i < menu->actions().size() && menu->activeAction() != action; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(!menu->isVisible());
+    // No key reached the kit.
+    QCOMPARE(display(), QStringLiteral("TAVRO"));
+
+    // What the item does.
+    switch (command) {
+    case ID_FILE_EXIT:
+        QVERIFY(!dlg->isVisible());
+        break;
+    case ID_VIEW_DEBUGGER:
+        QVERIFY(panel()->isVisible());
+        break;
+    case ID_VIEW_ZOOM_IN:
+        QCOMPARE(dlg->zoom(), 125);
+        break;
+    case ID_HELP_CONTENTS:
+        QCOMPARE(browser.opened.size(), 1);
+        break;
+    case ID_HELP_OPCODES:
+        QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
+        break;
+    default:
+        break;
+    }
+}
+
+void DebuggerTest::f10OpensTheMenuBar()
+{
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    QTest::keyClick(dlg, Qt::Key_F10);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&File"));
+    // Right goes on to the next menu.
+    QTest::keyClick(menu, Qt::Key_Right);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&View"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(!dlg->menuBar()->hasFocus());
+    type(dlg, QStringLiteral("ESC S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+}
+
+void DebuggerTest::opcodeTableOpensFromTheHelpMenu()
+{
+    dlg->helpDirs = {QStringLiteral(TAVRO_HELP_DIR)};
+    dlg->command(ID_HELP_OPCODES);
+    auto *page = dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser"));
+    QVERIFY(page);
+    QVERIFY(page->window()->isVisible());
+    QVERIFY(!page->window()->isModal());
+    const QString text = page->toPlainText();
+    QVERIFY(text.contains(QStringLiteral("LDA addr")));
+    QVERIFY(text.contains(QStringLiteral("MVI A,data")));
+    // The kit goes on taking keys beside it.
+    type(dlg, QStringLiteral("ESC S"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+
+    // Without a help page, the same message as Help > Contents.
+    page->window()->close();
+    QTRY_VERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
+    dlg->helpDirs = {tmp->path()};
+    closeNextModal();
+    dlg->command(ID_HELP_OPCODES);
+    QVERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
+}
+
+int main(int argc, char **argv)
+{
+    SimulatorApp app(argc, argv);
+    DebuggerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "debugger_test.moc"
