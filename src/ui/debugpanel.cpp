@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -27,7 +27,10 @@
 
 namespace {
 
-QString hex(unsigned value, int digits) { return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper(); }
+QString hex(unsigned value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
 
 // The registers and pairs of the panel, in the order shown.
 struct RegisterField {
@@ -130,10 +133,7 @@ MemoryModel::MemoryModel(const Breakpoints &breakpoints, QObject *parent)
     , breaks(breakpoints)
 {}
 
-void MemoryModel::reload()
-{
-    emit dataChanged(index(0, 0), index(ROWS - 1, ASCII_COLUMN));
-}
+void MemoryModel::reload() { emit dataChanged(index(0, 0), index(ROWS - 1, ASCII_COLUMN)); }
 
 std::uint16_t MemoryModel::addressOf(const QModelIndex &index)
 {
@@ -147,7 +147,10 @@ QModelIndex MemoryModel::indexOf(std::uint16_t address) const
 }
 
 int MemoryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ROWS; }
-int MemoryModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : BYTES_PER_ROW + 1; }
+int MemoryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : BYTES_PER_ROW + 1;
+}
 
 QVariant MemoryModel::data(const QModelIndex &index, int role) const
 {
@@ -171,8 +174,8 @@ QVariant MemoryModel::data(const QModelIndex &index, int role) const
         return byte;
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return QStringLiteral("%1: %2%3").arg(hex(at, 4), byte,
-                                              breaks.has(at) ? QStringLiteral(", breakpoint") : QString());
+        return QStringLiteral("%1: %2%3")
+            .arg(hex(at, 4), byte, breaks.has(at) ? QStringLiteral(", breakpoint") : QString());
     case Qt::BackgroundRole:
         return breaks.has(at) ? QVariant(QColor(0xF4, 0xB6, 0xB0)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -252,7 +255,8 @@ QLineEdit *DebuggerPanel::registerEdit(const QString &name, const QString &descr
     auto *edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("register") + name);
     edit->setAccessibleName(description);
-    edit->setAccessibleDescription(QStringLiteral("%1 hexadecimal digits; Enter stores the value").arg(digits));
+    edit->setAccessibleDescription(
+        QStringLiteral("%1 hexadecimal digits; Enter stores the value").arg(digits));
     edit->setFont(fixedFont());
     edit->setMaxLength(digits);
     edit->setValidator(new QRegularExpressionValidator(
@@ -275,7 +279,8 @@ QWidget *DebuggerPanel::buildRegisters()
             ++row;
             col = 0;
         }
-        QLineEdit *edit = registerEdit(QString::fromLatin1(r.name), QString::fromLatin1(r.description), r.digits);
+        QLineEdit *edit =
+            registerEdit(QString::fromLatin1(r.name), QString::fromLatin1(r.description), r.digits);
         auto *label = new QLabel(QString::fromLatin1(r.name));
         label->setBuddy(edit);
         grid->addWidget(label, row, col * 2, Qt::AlignRight);
@@ -315,8 +320,8 @@ QWidget *DebuggerPanel::buildInstructions()
     instructions->setAccessibleDescription(
         QStringLiteral("The instruction at PC and the next ones; Enter or a double click sets or clears a "
                        "breakpoint at the selected one"));
-    instructions->setHeaderLabels({QString(), QStringLiteral("Address"), QStringLiteral("Bytes"),
-                                   QStringLiteral("Instruction")});
+    instructions->setHeaderLabels(
+        {QString(), QStringLiteral("Address"), QStringLiteral("Bytes"), QStringLiteral("Instruction")});
     instructions->setRootIsDecorated(false);
     instructions->setUniformRowHeights(true);
     instructions->setFont(fixedFont());
@@ -328,8 +333,10 @@ QWidget *DebuggerPanel::buildInstructions()
                                              fm.horizontalAdvance(QStringLiteral("Address"))) +
                                         16);
     instructions->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("00 00 000")) + 8);
-    const int rowHeight = instructions->sizeHintForRow(0) > 0 ? instructions->sizeHintForRow(0) : fm.height() + 4;
-    instructions->setFixedHeight(rowHeight * INSTRUCTION_ROWS + instructions->header()->sizeHint().height() + 6);
+    const int rowHeight =
+        instructions->sizeHintForRow(0) > 0 ? instructions->sizeHintForRow(0) : fm.height() + 4;
+    instructions->setFixedHeight(rowHeight * INSTRUCTION_ROWS + instructions->header()->sizeHint().height() +
+                                 6);
     connect(instructions, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { toggleAtInstruction(item); });
     layout->addWidget(instructions);
@@ -343,14 +350,16 @@ QWidget *DebuggerPanel::buildMemory()
     auto *controls = new QHBoxLayout;
     followBox = new QComboBox;
     followBox->setObjectName(QStringLiteral("memoryFollow"));
-    followBox->addItems({QStringLiteral("PC"), QStringLiteral("HL"), QStringLiteral("SP"), QStringLiteral("Address")});
+    followBox->addItems(
+        {QStringLiteral("PC"), QStringLiteral("HL"), QStringLiteral("SP"), QStringLiteral("Address")});
     followBox->setAccessibleName(QStringLiteral("Memory view follows"));
     auto *followLabel = new QLabel(QStringLiteral("&Follow"));
     followLabel->setBuddy(followBox);
     addressEdit = new QLineEdit;
     addressEdit->setObjectName(QStringLiteral("memoryAddress"));
     addressEdit->setAccessibleName(QStringLiteral("Go to address"));
-    addressEdit->setAccessibleDescription(QStringLiteral("Up to 4 hexadecimal digits; Enter shows that address"));
+    addressEdit->setAccessibleDescription(
+        QStringLiteral("Up to 4 hexadecimal digits; Enter shows that address"));
     addressEdit->setPlaceholderText(QStringLiteral("address"));
     addressEdit->setFont(fixedFont());
     addressEdit->setMaxLength(4);
@@ -374,9 +383,9 @@ QWidget *DebuggerPanel::buildMemory()
     memoryView = new QTableView;
     memoryView->setObjectName(QStringLiteral("memory"));
     memoryView->setAccessibleName(QStringLiteral("Memory"));
-    memoryView->setAccessibleDescription(
-        QStringLiteral("16 bytes a row with their ASCII text; type hexadecimal digits to store a byte, Ctrl+B "
-                       "sets or clears a breakpoint"));
+    memoryView->setAccessibleDescription(QStringLiteral(
+        "16 bytes a row with their ASCII text; type hexadecimal digits to store a byte, Ctrl+B "
+        "sets or clears a breakpoint"));
     memoryView->setModel(memory);
     memoryView->setFont(fixedFont());
     memoryView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -412,9 +421,8 @@ QWidget *DebuggerPanel::buildMemory()
         emit memoryEdited();
         showInstructions();
     });
-    connect(followBox, &QComboBox::activated, this, [this](int index) {
-        follow(static_cast<Follow>(index), fixedAddress);
-    });
+    connect(followBox, &QComboBox::activated, this,
+            [this](int index) { follow(static_cast<Follow>(index), fixedAddress); });
     connect(addressEdit, &QLineEdit::returnPressed, this, [this] {
         bool ok = false;
         const unsigned at = addressEdit->text().toUInt(&ok, 16);
@@ -483,7 +491,8 @@ void DebuggerPanel::showInstructions()
         const disassembly d = disassemble(task->memory, at);
         QString bytes;
         for (int i = 0; i < d.length; ++i)
-            bytes += (i ? QStringLiteral(" ") : QString()) + hex(task->memory[static_cast<std::uint16_t>(at + i)], 2);
+            bytes += (i ? QStringLiteral(" ") : QString()) +
+                     hex(task->memory[static_cast<std::uint16_t>(at + i)], 2);
         const QString text =
             QString::fromStdString(d.text) + (d.emulated ? QString() : QStringLiteral("  ; not emulated"));
         const QString mark = (row == 0 ? PC_MARK : QString()) + (breaks.has(at) ? BREAK_MARK : QString());

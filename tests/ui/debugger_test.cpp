@@ -141,7 +141,8 @@ void DebuggerTest::init()
     tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp->isValid());
     qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp->filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       tmp->filePath(QStringLiteral("config")));
     browser.opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
     makeWindow();
@@ -292,7 +293,8 @@ void DebuggerTest::panelShowsARunAsItGoes()
     QVERIFY2(seen.size() >= 3, qPrintable(seen.join(u' ')));
     QVERIFY(!editable);
     QVERIFY(!child<QLineEdit>("registerA")->isReadOnly());
-    QCOMPARE(reg("registerA"), QStringLiteral("%1").arg(dlg->monitor.task->A, 2, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(reg("registerA"),
+             QStringLiteral("%1").arg(dlg->monitor.task->A, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 void DebuggerTest::registerAndFlagEditsChangeTheMachine()
@@ -318,7 +320,8 @@ void DebuggerTest::registerAndFlagEditsChangeTheMachine()
         QTest::keyClicks(edit, QString::fromLatin1(e.typed));
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY2(e.reached(), e.field);
-        QCOMPARE(edit->text(), QString::fromLatin1(e.typed).toUpper().rightJustified(edit->maxLength(), u'0'));
+        QCOMPARE(edit->text(),
+                 QString::fromLatin1(e.typed).toUpper().rightJustified(edit->maxLength(), u'0'));
     }
     // Pairs and their registers show each other's edits.
     QCOMPARE(reg("registerH"), QStringLiteral("41"));
