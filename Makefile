@@ -40,8 +40,8 @@ test-sanitize: deps
 	@cd $(ASANBUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	@$(CONFIGURE) -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DTAVRO_UI=OFF >/dev/null
-	@cmake --build $(BENCHBUILD) -j $(JOBS)
+	@$(CONFIGURE) -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCHBUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BENCHBUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # The kit as a static web page in $(WEBDIR). Debian's emscripten runs its

@@ -69,7 +69,7 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
         return false;
     // The debugger panel's fields take the kit's keys as text; the window's
     // own commands (F1, F9, zoom) still work there.
-    if (monitorOperation(id) && mainDialog->panelHolds(receiver))
+    if (keyOfCommand(id) && mainDialog->panelHolds(receiver))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
     key->accept();

@@ -1,0 +1,123 @@
+// The window's run path with the debugger panel closed and open: the same
+// GO run of a delay loop (about 16.8 million instructions, trace off) typed
+// on the kit's keys, taking turns, on the offscreen platform. The panel
+// refreshes at most every DebuggerPanel::RUN_REFRESH_MS during a run; the
+// ratio of the two times says what that costs the run.
+#include "core/exec.h"
+#include "support/benchmain.h"
+#include "ui/commands.h"
+#include "ui/simulatorapp.h"
+#include "ui/simulatordialog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <time.h>
+
+namespace {
+
+double cputime()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// 64 times a 16-bit delay loop, then the stop opcode.
+const std::uint8_t PROGRAM[] = {
+    0x16, 0x40,       // 4000 MVI D,40
+    0x01, 0xFF, 0xFF, // 4002 LXI B,FFFF
+    0x0B,             // 4005 DCX B
+    0x78,             // 4006 MOV A,B
+    0xB1,             // 4007 ORA C
+    0xC2, 0x05, 0x40, // 4008 JNZ 4005
+    0x15,             // 400B DCR D
+    0xC2, 0x02, 0x40, // 400C JNZ 4002
+    0xCF,             // 400F RST 1
+};
+
+// What the open panel may cost the run.
+constexpr double MAX_SLOWDOWN = 0.05;
+
+SimulatorDialog *window = nullptr;
+double seconds[2] = {0, 0}; // panel closed, panel open
+std::uint64_t instructions = 0;
+
+// Types ESC G CR CR 4000 CR and returns the processor time of the run.
+double gorun(bool panelOpen)
+{
+    if (window->debugger()->isHidden() == panelOpen)
+        window->command(ID_VIEW_DEBUGGER);
+    std::copy(std::begin(PROGRAM), std::end(PROGRAM), window->monitor.task->memory + 0x4000);
+    for (int id : {ID_KEY_ESC, ID_KEY_G, ID_KEY_CR, ID_KEY_CR, ID_KEY_4, ID_KEY_0, ID_KEY_0, ID_KEY_0})
+        window->command(id);
+    const double t0 = cputime();
+    window->command(ID_KEY_CR);
+    const double took = cputime() - t0;
+    if (window->monitor.lastRun() != RUN_STOPPED) {
+        std::fprintf(stderr, "the benchmark program did not stop\n");
+        std::abort();
+    }
+    instructions = window->monitor.control->executed;
+    return took;
+}
+
+void BM_WindowRun(benchmark::State &state)
+{
+    int first = 0;
+    for (auto _ : state) {
+        double took[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            const int which = (first + pass) % 2;
+            took[which] = gorun(which == 1);
+            seconds[which] += took[which];
+        }
+        first = 1 - first;
+        state.SetIterationTime(took[1]);
+    }
+    state.counters["ratio open/closed"] = seconds[1] / seconds[0];
+}
+BENCHMARK(BM_WindowRun)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+void summary()
+{
+    if (seconds[0] <= 0 || seconds[1] <= 0)
+        return;
+    const double slowdown = seconds[1] / seconds[0] - 1;
+    std::printf("\nSummary: a GO run of %llu instructions from the window, panel closed and open "
+                "(processor time, trace off)\n  panel open costs %+.1f %%   goal <= %.0f %% %s\n",
+                static_cast<unsigned long long>(instructions), slowdown * 100, MAX_SLOWDOWN * 100,
+                verdict(slowdown <= MAX_SLOWDOWN));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tracelevel = traceflag = 0;
+    // Qt sees the program's name only; the options are the benchmark's.
+    int qtArgc = 1;
+    std::unique_ptr<SimulatorApp> app;
+    const auto setup = [&](const std::string &dir) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir));
+        app = std::make_unique<SimulatorApp>(qtArgc, argv);
+        window = new SimulatorDialog(0);
+        app->setMainDialog(window);
+        window->show();
+        return true;
+    };
+    const auto teardown = [&] {
+        if (app)
+            app->setMainDialog(nullptr);
+        delete window;
+        window = nullptr;
+        app.reset();
+    };
+    return benchmain(argc, argv, {setup, summary, teardown});
+}
