@@ -1,14 +1,16 @@
 #include "core/opref.h"
 
 #include "core/disasm.h"
+#include "core/tstates.h"
 
 #include <cstdio>
 
 std::string opcodetablehtml()
 {
-    std::string html = "<table id=\"opcodetable\">\n"
-                       "  <tr><th>Code</th><th>Instruction</th><th>Bytes</th><th>Flags changed</th>"
-                       "<th>Emulated</th></tr>\n";
+    std::string html =
+        "<table id=\"opcodetable\">\n"
+        "  <tr><th>Code</th><th>Instruction</th><th>Bytes</th><th>T-states</th><th>Flags changed</th>"
+        "<th>Emulated</th></tr>\n";
     for (int code = 0; code < 256; ++code) {
         const auto op = static_cast<std::uint8_t>(code);
         const std::string form = operandform(op);
@@ -16,7 +18,14 @@ std::string opcodetablehtml()
         std::snprintf(row, sizeof row, "  <tr><td>%02X</td><td>", code);
         html += row;
         html += form.empty() ? "<em>undefined</em>" : form;
-        std::snprintf(row, sizeof row, "</td><td>%d</td><td>", instructionlength(op));
+        // A conditional's T-states: not taken / taken.
+        const opcycles cycles = TSTATES[op];
+        if (cycles.conditional())
+            std::snprintf(row, sizeof row, "</td><td>%d</td><td>%d/%d</td><td>", instructionlength(op),
+                          cycles.base, cycles.taken);
+        else
+            std::snprintf(row, sizeof row, "</td><td>%d</td><td>%d</td><td>", instructionlength(op),
+                          cycles.base);
         html += row;
         html += flagnames(opcodeinfos[op].flags);
         html += "</td><td>";

@@ -1,12 +1,13 @@
 // The opcode reference of the help page: an HTML table of all 256 opcodes
-// made from the disassembler's descriptions and the kit's opcode table, and
+// made from the disassembler's descriptions, the kit's opcode table and its
+// T-states table, and
 // its place in the page. No Qt; used by the help page's build step and its
 // tests.
 #pragma once
 
 #include <string>
 
-// The table: code, instruction, bytes, flags changed, emulated or not.
+// The table: code, instruction, bytes, T-states, flags changed, emulated or not.
 std::string opcodetablehtml();
 
 // The marks in the help page between which the table goes.

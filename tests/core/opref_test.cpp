@@ -18,19 +18,22 @@ int count(const std::string &text, const std::string &what)
     return n;
 }
 
-TEST(OpcodeReference, OneRowPerOpcodeWithFormBytesFlagsAndEmulation)
+TEST(OpcodeReference, OneRowPerOpcodeWithFormBytesTimeFlagsAndEmulation)
 {
     const std::string table = opcodetablehtml();
     EXPECT_EQ(count(table, "<tr><td>"), 256);
     for (const char *row : {
-             "<tr><td>3A</td><td>LDA addr</td><td>3</td><td></td><td>yes</td></tr>",
-             "<tr><td>3E</td><td>MVI A,data</td><td>2</td><td></td><td>yes</td></tr>",
-             "<tr><td>80</td><td>ADD B</td><td>1</td><td>S Z AC P CY</td><td>yes</td></tr>",
-             "<tr><td>34</td><td>INR M</td><td>1</td><td>S Z AC P</td><td>yes</td></tr>",
-             "<tr><td>09</td><td>DAD B</td><td>1</td><td>CY</td><td>yes</td></tr>",
-             "<tr><td>D3</td><td>OUT port</td><td>2</td><td></td><td>no</td></tr>",
-             "<tr><td>30</td><td>SIM</td><td>1</td><td></td><td>no</td></tr>",
-             "<tr><td>08</td><td><em>undefined</em></td><td>1</td><td></td><td>no</td></tr>",
+             "<tr><td>3A</td><td>LDA addr</td><td>3</td><td>13</td><td></td><td>yes</td></tr>",
+             "<tr><td>3E</td><td>MVI A,data</td><td>2</td><td>7</td><td></td><td>yes</td></tr>",
+             "<tr><td>80</td><td>ADD B</td><td>1</td><td>4</td><td>S Z AC P CY</td><td>yes</td></tr>",
+             "<tr><td>34</td><td>INR M</td><td>1</td><td>10</td><td>S Z AC P</td><td>yes</td></tr>",
+             "<tr><td>09</td><td>DAD B</td><td>1</td><td>10</td><td>CY</td><td>yes</td></tr>",
+             "<tr><td>C2</td><td>JNZ addr</td><td>3</td><td>7/10</td><td></td><td>yes</td></tr>",
+             "<tr><td>C8</td><td>RZ</td><td>1</td><td>6/12</td><td></td><td>yes</td></tr>",
+             "<tr><td>CD</td><td>CALL addr</td><td>3</td><td>18</td><td></td><td>yes</td></tr>",
+             "<tr><td>D3</td><td>OUT port</td><td>2</td><td>4</td><td></td><td>no</td></tr>",
+             "<tr><td>30</td><td>SIM</td><td>1</td><td>4</td><td></td><td>no</td></tr>",
+             "<tr><td>08</td><td><em>undefined</em></td><td>1</td><td>4</td><td></td><td>no</td></tr>",
          })
         EXPECT_NE(table.find(row), std::string::npos) << row;
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -276,21 +277,23 @@ void DebuggerTest::panelShowsARunAsItGoes()
     // INR A; NOP; JMP 4000, forever (three instructions, so A differs from
     // one slice of the run to the next).
     load(0x4000, QByteArray("\x3C\x00\xC3\x00\x40", 5));
-    QStringList seen;
+    // Watched until three values have shown (or, on a machine too busy to
+    // show them, for a long while), then stopped with ESC.
+    QSet<QString> seen;
+    int ticks = 0;
     bool editable = true;
     auto *watch = new QTimer(dlg);
     connect(watch, &QTimer::timeout, dlg, [&] {
         seen << reg("registerA");
         editable = editable && !child<QLineEdit>("registerA")->isReadOnly();
-        if (seen.size() == 10)
+        if (seen.size() == 3 || ++ticks == 200)
             QTest::keyClick(dlg, Qt::Key_Escape);
     });
     watch->start(60);
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR")); // returns when the run has ended
     watch->stop();
     QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
-    seen.removeDuplicates();
-    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(u' ')));
+    QVERIFY2(seen.size() >= 3, qPrintable(QStringList(seen.begin(), seen.end()).join(u' ')));
     QVERIFY(!editable);
     QVERIFY(!child<QLineEdit>("registerA")->isReadOnly());
     QCOMPARE(reg("registerA"),
