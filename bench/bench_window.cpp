@@ -4,6 +4,7 @@
 // refreshes at most every DebuggerPanel::RUN_REFRESH_MS during a run; the
 // ratio of the two times says what that costs the run.
 #include "core/exec.h"
+#include "core/trace.h"
 #include "support/benchmain.h"
 #include "ui/commands.h"
 #include "ui/simulatorapp.h"

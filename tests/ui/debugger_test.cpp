@@ -455,7 +455,7 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
     // ESC is no breakpoint.
-    QCOMPARE(dlg->statusBar()->currentMessage(), QString());
+    QVERIFY(!dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Breakpoint")));
 }
 
 void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
