@@ -139,6 +139,9 @@ constexpr std::array<ExampleProgram, 6> EXAMPLES{{
 }};
 } // namespace
 
+static_assert(ID_FILE_EXAMPLE + EXAMPLES.size() <= ID_FILE_EXAMPLE_END,
+              "the examples' ids run into the next command's");
+
 std::span<const ExampleProgram> examplePrograms() { return EXAMPLES; }
 
 int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardModifiers modifiers)

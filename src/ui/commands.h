@@ -41,18 +41,19 @@ enum CommandId : int {
     ID_HELP_ABOUT = 32799,
     ID_KEY_M = 32800,
     ID_KEY_P = 32801,
-    ID_VIEW_DEBUGGER = 32820,
-    ID_VIEW_ZOOM_IN = 32821,
-    ID_VIEW_ZOOM_OUT = 32822,
-    ID_VIEW_ACTUAL_SIZE = 32823,
-    ID_HELP_OPCODES = 32824,
-    ID_MENU_KEYBOARD = 32825, // F10: the menu bar takes the keyboard
+    ID_VIEW_DEBUGGER = 32840,
+    ID_VIEW_ZOOM_IN = 32841,
+    ID_VIEW_ZOOM_OUT = 32842,
+    ID_VIEW_ACTUAL_SIZE = 32843,
+    ID_HELP_OPCODES = 32844,
+    ID_MENU_KEYBOARD = 32845, // F10: the menu bar takes the keyboard
     ID_HELP_CONTENTS = 57666,
-    ID_VIEW_CLOCK = 32810,     // View > Clock Frequency...
-    ID_VIEW_KIT_SPEED = 32811, // View > Kit Speed (checkable)
-    ID_FILE_LOAD = 32812,      // File > Load Program... (Ctrl+O)
-    ID_FILE_SAVE = 32813,      // File > Save Program... (Ctrl+S)
-    ID_FILE_EXAMPLE = 32820,   // File > Examples: ID_FILE_EXAMPLE + the example's index
+    ID_VIEW_CLOCK = 32810,       // View > Clock Frequency...
+    ID_VIEW_KIT_SPEED = 32811,   // View > Kit Speed (checkable)
+    ID_FILE_LOAD = 32812,        // File > Load Program... (Ctrl+O)
+    ID_FILE_SAVE = 32813,        // File > Save Program... (Ctrl+S)
+    ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the example's index,
+    ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes. The ESC

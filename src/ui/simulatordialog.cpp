@@ -584,6 +584,8 @@ bool SimulatorDialog::loadData(const QString &name, const std::string &bytes, bo
     monitor.machineChanged();
     if (autosave)
         autosave->commandDone(monitor);
+    if (!panel->isHidden())
+        panel->refresh();
     if (image.count > 0) {
         rangeStart = image.low;
         rangeEnd = image.high;

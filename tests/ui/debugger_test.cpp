@@ -619,6 +619,15 @@ void DebuggerTest::everyMenuItemFromTheKeyboard_data()
         QTest::newRow(qPrintable(name + QStringLiteral(", arrows and Enter"))) << item.command << false;
         QTest::newRow(qPrintable(name + QStringLiteral(", mnemonic"))) << item.command << true;
     }
+    // File > Examples, a menu inside the File menu.
+    const auto examples = examplePrograms();
+    for (int i = 0; i < static_cast<int>(examples.size()); ++i) {
+        const QString name = QStringLiteral("File Examples ") +
+                             QString::fromUtf8(examples[static_cast<std::size_t>(i)].title).remove(u'&');
+        QTest::newRow(qPrintable(name + QStringLiteral(", arrows and Enter")))
+            << ID_FILE_EXAMPLE + i << false;
+        QTest::newRow(qPrintable(name + QStringLiteral(", mnemonic"))) << ID_FILE_EXAMPLE + i << true;
+    }
 }
 
 void DebuggerTest::everyMenuItemFromTheKeyboard()
@@ -631,25 +640,38 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     QVERIFY(action);
     auto *menu = qobject_cast<QMenu *>(action->parent());
     QVERIFY(menu);
+    // An item of a menu inside a menu: that menu is chosen first.
+    auto *outer = qobject_cast<QMenu *>(menu->parent());
+    QMenu *top = outer ? outer : menu;
     const auto mnemonicOf = [](const QString &text) {
         return text.at(text.indexOf(u'&') + 1).toLower().toLatin1();
     };
+    const auto choose = [&](QMenu *in, QAction *item) {
+        if (byMnemonic) {
+            QTest::keyClick(in, mnemonicOf(item->text()));
+        } else {
+            for (int i = 0; i < in->actions().size() && in->activeAction() != item; ++i)
+                QTest::keyClick(in, Qt::Key_Down);
+            QCOMPARE(in->activeAction(), item);
+            QTest::keyClick(in, Qt::Key_Return);
+        }
+    };
 
-    QTest::keyClick(dlg, mnemonicOf(menu->title()), Qt::AltModifier);
-    QCOMPARE(QApplication::activePopupWidget(), menu);
-    QSignalSpy chosen(action, &QAction::triggered);
-    if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT)
-        closeNextModal();
-    if (byMnemonic) {
-        QTest::keyClick(menu, mnemonicOf(action->text()));
-    } else {
-        for (int i = 0; i < menu->actions().size() && menu->activeAction() != action; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QCOMPARE(menu->activeAction(), action);
-        QTest::keyClick(menu, Qt::Key_Return);
+    QTest::keyClick(dlg, mnemonicOf(top->title()), Qt::AltModifier);
+    QCOMPARE(QApplication::activePopupWidget(), top);
+    if (outer) {
+        choose(outer, menu->menuAction());
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
     }
+    QSignalSpy chosen(action, &QAction::triggered);
+    // The items that open a box: the box is closed as soon as it is open.
+    if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
+        command == ID_FILE_LOAD || command == ID_FILE_SAVE)
+        closeNextModal();
+    choose(menu, action);
     QCOMPARE(chosen.count(), 1);
     QVERIFY(!menu->isVisible());
+    QVERIFY(!top->isVisible());
     // No key reached the kit.
     QCOMPARE(display(), QStringLiteral("TAVRO"));
 
@@ -671,6 +693,12 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
         break;
     default:
+        if (command >= ID_FILE_EXAMPLE && command < ID_FILE_EXAMPLE_END) {
+            const char *file = examplePrograms()[static_cast<std::size_t>(command - ID_FILE_EXAMPLE)].file;
+            QVERIFY2(dlg->statusBar()->currentMessage().startsWith(
+                         QStringLiteral("Loaded %1.hex: ").arg(QString::fromLatin1(file))),
+                     qPrintable(dlg->statusBar()->currentMessage()));
+        }
         break;
     }
 }
