@@ -71,9 +71,3 @@ void AutoSaver::tick(const KeypadMonitor &m)
     if (mayWrite(m))
         entryGoesOn();
 }
-
-void AutoSaver::afterEdit(const KeypadMonitor &m)
-{
-    if (mayWrite(m))
-        save();
-}

@@ -1,9 +1,8 @@
 // Saving the memory image while the kit is in use, so that a crash or a
 // killed process loses at most the last few seconds of typing.
 //
-// The host calls afterKey() after every key operation, afterEdit() after it
-// changed memory itself, and tick() about once a second; all are cheap when
-// nothing changed. The image is written
+// The host calls afterKey() after every key operation and tick() about once
+// a second; both are cheap when nothing changed. The image is written
 // (atomically, through saveimage) when memory differs from what was last
 // saved and either a command has completed or the user has been typing
 // bytes for a while. Nothing is saved while a program runs. Used by every
@@ -31,13 +30,11 @@ public:
     // After every key operation of `m`.
     void afterKey(const KeypadMonitor &m);
     // After a command from outside the keypad that may have changed memory
-    // (a program file loaded): saved at once, as after a completed command.
+    // (a program file loaded, an edit of memory or registers in a debugger):
+    // saved at once, as after a completed command.
     void commandDone(const KeypadMonitor &m);
     // Periodically (about once a second) from the host's timer.
     void tick(const KeypadMonitor &m);
-    // After the host stored into memory itself (an edit outside the keys),
-    // which is a completed change.
-    void afterEdit(const KeypadMonitor &m);
     int saves() const { return saveCount; }
     const std::string &lastError() const { return error; }
 

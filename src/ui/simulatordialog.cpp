@@ -274,14 +274,16 @@ void SimulatorDialog::buildDebugger()
         saveSettings();
         activateWindow();
     });
-    connect(panel, &DebuggerPanel::registersEdited, this, [this] {
+    // An edit in the panel is a completed change of the machine: the image
+    // follows it, and a byte or PC the display shows is read afresh, so the
+    // next key never stores the old value back.
+    const auto edited = [this] {
+        monitor.machineChanged();
         if (autosave)
-            autosave->afterEdit(monitor);
-    });
-    connect(panel, &DebuggerPanel::memoryEdited, this, [this] {
-        if (autosave)
-            autosave->afterEdit(monitor);
-    });
+            autosave->commandDone(monitor);
+    };
+    connect(panel, &DebuggerPanel::registersEdited, this, edited);
+    connect(panel, &DebuggerPanel::memoryEdited, this, edited);
     connect(panel, &DebuggerPanel::breakpointsChanged, this,
             [this] { runctl.breakpoints = panel->breakpoints().driverFlags(); });
 }

@@ -379,6 +379,15 @@ void DebuggerTest::memoryEditReachesMemoryAndTheImage()
     QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("1FF")));
     QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("g")));
     QCOMPARE(int(dlg->monitor.task->memory[0x4106]), 0);
+
+    // A byte the display shows, edited in the panel: the next key acts on
+    // the new value and never stores the shown one back.
+    QCOMPARE(display(), QStringLiteral("4106  00"));
+    QVERIFY(view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("5A")));
+    type(dlg, QStringLiteral("CR"));
+    QCOMPARE(int(dlg->monitor.task->memory[0x4106]), 0x5A);
+    QCOMPARE(display(), QStringLiteral("4107  00"));
+    QCOMPARE(int(static_cast<std::uint8_t>(image().at(0x4106))), 0x5A);
 }
 
 void DebuggerTest::memoryViewFollowsPcHlSpOrAnAddress()
