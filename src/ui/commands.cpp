@@ -87,13 +87,14 @@ constexpr std::array<Accelerator, 41> ACCELERATORS{{
     {Qt::Key_S, CTRL, ID_FILE_SAVE},
 }};
 
-constexpr std::array<MenuItem, 17> MENU{{
+constexpr std::array<MenuItem, 18> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0}, // File > Examples goes before this separator
     {"&File", "E&xit\tAlt+F4", ID_FILE_EXIT},
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
     {"&View", "&Debugger\tF9", ID_VIEW_DEBUGGER},
+    {"&View", "&Floating Debugger", ID_VIEW_DEBUGGER_FLOAT},
     {"&View", nullptr, 0},
     {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
     {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},

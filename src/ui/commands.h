@@ -46,7 +46,8 @@ enum CommandId : int {
     ID_VIEW_ZOOM_OUT = 32842,
     ID_VIEW_ACTUAL_SIZE = 32843,
     ID_HELP_OPCODES = 32844,
-    ID_MENU_KEYBOARD = 32845, // F10: the menu bar takes the keyboard
+    ID_MENU_KEYBOARD = 32845,       // F10: the menu bar takes the keyboard
+    ID_VIEW_DEBUGGER_FLOAT = 32846, // View > Floating Debugger (checkable)
     ID_HELP_CONTENTS = 57666,
     ID_VIEW_CLOCK = 32810,       // View > Clock Frequency...
     ID_VIEW_KIT_SPEED = 32811,   // View > Kit Speed (checkable)

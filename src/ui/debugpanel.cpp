@@ -353,7 +353,8 @@ QWidget *DebuggerPanel::buildMemory()
     followBox->addItems(
         {QStringLiteral("PC"), QStringLiteral("HL"), QStringLiteral("SP"), QStringLiteral("Address")});
     followBox->setAccessibleName(QStringLiteral("Memory view follows"));
-    auto *followLabel = new QLabel(QStringLiteral("&Follow"));
+    // Alt+F is the File menu's.
+    auto *followLabel = new QLabel(QStringLiteral("F&ollow"));
     followLabel->setBuddy(followBox);
     addressEdit = new QLineEdit;
     addressEdit->setObjectName(QStringLiteral("memoryAddress"));

@@ -264,6 +264,8 @@ void SimulatorDialog::buildDebugger()
     connect(panel, &DebuggerPanel::topLevelChanged, this, [this] {
         if (!panel->isFloating())
             panel->show();
+        if (QAction *floating = action(ID_VIEW_DEBUGGER_FLOAT))
+            floating->setChecked(panel->isFloating());
         resize(windowSize(scale));
         layoutKit();
         saveSettings();
@@ -340,6 +342,7 @@ void SimulatorDialog::initDialog()
     QAction *kitSpeed = action(ID_VIEW_KIT_SPEED);
     kitSpeed->setCheckable(true);
     kitSpeed->setChecked(settings.value(QString::fromLatin1(KIT_SPEED_KEY), false).toBool());
+    action(ID_VIEW_DEBUGGER_FLOAT)->setCheckable(true);
     monitor.control = &runctl;
     runClock.start();
 
@@ -423,6 +426,7 @@ void SimulatorDialog::command(int id)
         {ID_FILE_SAVE, &SimulatorDialog::saveProgram},
         {ID_HELP_OPCODES, &SimulatorDialog::showOpcodeTable},
         {ID_VIEW_DEBUGGER, &SimulatorDialog::toggleDebugger},
+        {ID_VIEW_DEBUGGER_FLOAT, &SimulatorDialog::toggleFloatingDebugger},
         {ID_VIEW_ZOOM_IN, &SimulatorDialog::zoomIn},
         {ID_VIEW_ZOOM_OUT, &SimulatorDialog::zoomOut},
         {ID_VIEW_ACTUAL_SIZE, &SimulatorDialog::actualSize},
@@ -735,7 +739,7 @@ void SimulatorDialog::showEvent(QShowEvent *event)
         floatingAtStart = false;
         // Where it was last time, or beside the window, never over the display.
         if (!panel->restoreGeometry(QSettings().value(PANEL_GEOMETRY_KEY).toByteArray()))
-            panel->move(frameGeometry().topRight() + QPoint(8, 0));
+            panel->move(besideWindow());
         panel->show();
     }
 }
@@ -762,6 +766,32 @@ void SimulatorDialog::toggleDebugger()
     resize(windowSize(scale));
     layoutKit();
     saveSettings();
+}
+
+// The float button of the panel's title, from the menu and so from the
+// keyboard; a closed panel opens.
+void SimulatorDialog::toggleFloatingDebugger()
+{
+    const bool floating = !panel->isFloating();
+    panel->setFloating(floating);
+    if (floating)
+        panel->move(besideWindow());
+    if (panel->isHidden()) {
+        toggleDebugger();
+    } else {
+        resize(windowSize(scale));
+        layoutKit();
+        saveSettings();
+    }
+    if (floating)
+        panel->activateWindow();
+    action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(floating);
+}
+
+QPoint SimulatorDialog::besideWindow() const
+{
+    constexpr int GAP = 8;
+    return frameGeometry().topRight() + QPoint(GAP, 0);
 }
 
 int SimulatorDialog::dockedWidth() const
@@ -916,6 +946,7 @@ void SimulatorDialog::restoreSettings()
         }
     }
     restoring = false;
+    action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(panel->isFloating());
     setZoom(percent);
 }
 

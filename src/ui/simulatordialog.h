@@ -147,6 +147,10 @@ private:
 
     void buildDebugger();
     void toggleDebugger();
+    void toggleFloatingDebugger();
+    // Where a floating panel goes when it has no place of its own: beside
+    // the window, never over the display.
+    QPoint besideWindow() const;
     void zoomIn();
     void zoomOut();
     void actualSize();

@@ -499,13 +499,28 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(!panel()->isHidden());
     QVERIFY(!panel()->isFloating());
 
-    panel()->setFloating(true);
+    // View > Floating Debugger, the float button of its title from the
+    // keyboard: the panel goes beside the window, clear of the display.
+    QAction *floating = dlg->action(ID_VIEW_DEBUGGER_FLOAT);
+    QVERIFY(!floating->isChecked());
+    floating->trigger();
+    QVERIFY(panel()->isFloating());
+    QVERIFY(panel()->isVisible());
+    QVERIFY(floating->isChecked());
+    const QRect display(dlg->led.mapToGlobal(QPoint(0, 0)), dlg->led.size());
+    QVERIFY(!panel()->frameGeometry().intersects(display));
     panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
     const QPoint floatingAt = panel()->pos();
     restart();
     QVERIFY(panel()->isFloating());
     QVERIFY(panel()->isVisible());
+    QVERIFY(dlg->action(ID_VIEW_DEBUGGER_FLOAT)->isChecked());
     QCOMPARE(panel()->pos(), floatingAt);
+    // Chosen again, it docks.
+    dlg->action(ID_VIEW_DEBUGGER_FLOAT)->trigger();
+    QVERIFY(!panel()->isFloating());
+    QVERIFY(panel()->isVisible());
+    QVERIFY(!dlg->action(ID_VIEW_DEBUGGER_FLOAT)->isChecked());
 
     panel()->close();
     restart();
@@ -691,6 +706,10 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         break;
     case ID_VIEW_DEBUGGER:
         QVERIFY(panel()->isVisible());
+        break;
+    case ID_VIEW_DEBUGGER_FLOAT:
+        QVERIFY(panel()->isVisible());
+        QVERIFY(panel()->isFloating());
         break;
     case ID_VIEW_ZOOM_IN:
         QCOMPARE(dlg->zoom(), 125);
