@@ -1,8 +1,10 @@
 // The window's run path with the debugger panel closed and open: the same
-// GO run of a delay loop (about 16.8 million instructions, trace off) typed
+// GO run of a delay loop (about 67 million instructions, trace off) typed
 // on the kit's keys, taking turns, on the offscreen platform. The panel
 // refreshes at most every DebuggerPanel::RUN_REFRESH_MS during a run; the
-// ratio of the two times says what that costs the run.
+// ratio of the two times says what that costs the run. On a busy machine a
+// run takes longer than its processor time and sees more refreshes, so the
+// most one refresh can cost, the whole panel painted, is measured too.
 #include "core/exec.h"
 #include "core/trace.h"
 #include "support/benchmain.h"
@@ -28,9 +30,10 @@ double cputime()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// 64 times a 16-bit delay loop, then the stop opcode.
+// 256 times a 16-bit delay loop, then the stop opcode: long enough that
+// what opening and closing a run costs the panel is not what is measured.
 const std::uint8_t PROGRAM[] = {
-    0x16, 0x40,       // 4000 MVI D,40
+    0x16, 0x00,       // 4000 MVI D,00 (256 passes)
     0x01, 0xFF, 0xFF, // 4002 LXI B,FFFF
     0x0B,             // 4005 DCX B
     0x78,             // 4006 MOV A,B
@@ -84,15 +87,52 @@ void BM_WindowRun(benchmark::State &state)
 }
 BENCHMARK(BM_WindowRun)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
+// One refresh of the open panel during a run with registers, PC and a shown
+// byte changed since the last, and the whole panel painted (a refresh
+// paints at most that): what it costs the run at most once every
+// RUN_REFRESH_MS, whatever else the machine is doing.
+double refreshSeconds = 0;
+void BM_PanelRefresh(benchmark::State &state)
+{
+    if (window->debugger()->isHidden())
+        window->command(ID_VIEW_DEBUGGER);
+    DebuggerPanel *panel = window->debugger();
+    panel->setRunning(true);
+    task85 &t = *window->monitor.task;
+    double total = 0;
+    for (auto _ : state) {
+        ++t.A;
+        t.PC = 0x4000 + (t.A & 0x0F);
+        ++t.memory[t.PC];
+        const double t0 = cputime();
+        panel->refresh();
+        panel->repaint();
+        const double took = cputime() - t0;
+        total += took;
+        state.SetIterationTime(took);
+    }
+    panel->setRunning(false);
+    refreshSeconds = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PanelRefresh)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
 void summary()
 {
-    if (seconds[0] <= 0 || seconds[1] <= 0)
-        return;
-    const double slowdown = seconds[1] / seconds[0] - 1;
-    std::printf("\nSummary: a GO run of %llu instructions from the window, panel closed and open "
-                "(processor time, trace off)\n  panel open costs %+.1f %%   goal <= %.0f %% %s\n",
-                static_cast<unsigned long long>(instructions), slowdown * 100, MAX_SLOWDOWN * 100,
-                verdict(slowdown <= MAX_SLOWDOWN));
+    if (seconds[0] > 0 && seconds[1] > 0) {
+        const double slowdown = seconds[1] / seconds[0] - 1;
+        std::printf("\nSummary: a GO run of %llu instructions from the window, panel closed and open "
+                    "(processor time, trace off)\n  panel open costs %+.1f %%   goal <= %.0f %% %s\n",
+                    static_cast<unsigned long long>(instructions), slowdown * 100, MAX_SLOWDOWN * 100,
+                    verdict(slowdown <= MAX_SLOWDOWN));
+    }
+    if (refreshSeconds > 0) {
+        // At most one refresh every RUN_REFRESH_MS of the run's time.
+        const double share = refreshSeconds / (DebuggerPanel::RUN_REFRESH_MS / 1000.0);
+        std::printf("  one refresh of the open panel, painted: %.2f ms of processor time; at most every "
+                    "%d ms that is %.1f %% of a run   goal <= %.0f %% %s\n",
+                    refreshSeconds * 1000, DebuggerPanel::RUN_REFRESH_MS, share * 100, MAX_SLOWDOWN * 100,
+                    verdict(share <= MAX_SLOWDOWN));
+    }
 }
 
 } // namespace

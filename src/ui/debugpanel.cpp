@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -133,7 +134,40 @@ MemoryModel::MemoryModel(const Breakpoints &breakpoints, QObject *parent)
     , breaks(breakpoints)
 {}
 
-void MemoryModel::reload() { emit dataChanged(index(0, 0), index(ROWS - 1, ASCII_COLUMN)); }
+void MemoryModel::reload()
+{
+    if (task)
+        lastRead.assign(task->memory, task->memory + MEMSIZE);
+    emit dataChanged(index(0, 0), index(ROWS - 1, ASCII_COLUMN));
+}
+
+void MemoryModel::reloadChanged()
+{
+    if (!task)
+        return;
+    if (lastRead.size() != MEMSIZE) {
+        reload();
+        return;
+    }
+    const auto rowChanged = [this](int row) {
+        const std::size_t at = static_cast<std::size_t>(row) * BYTES_PER_ROW;
+        return std::memcmp(task->memory + at, lastRead.data() + at, BYTES_PER_ROW) != 0;
+    };
+    // Each run of changed rows is told to the view at once.
+    for (int row = 0; row < ROWS;) {
+        if (!rowChanged(row)) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < ROWS && rowChanged(row))
+            ++row;
+        const std::size_t from = static_cast<std::size_t>(first) * BYTES_PER_ROW;
+        const std::size_t to = static_cast<std::size_t>(row) * BYTES_PER_ROW;
+        std::memcpy(lastRead.data() + from, task->memory + from, to - from);
+        emit dataChanged(index(first, 0), index(row - 1, ASCII_COLUMN));
+    }
+}
 
 std::uint16_t MemoryModel::addressOf(const QModelIndex &index)
 {
@@ -213,6 +247,8 @@ bool MemoryModel::setData(const QModelIndex &index, const QVariant &value, int r
         return false;
     const std::uint16_t at = addressOf(index);
     task->memory[at] = static_cast<std::uint8_t>(byte);
+    if (lastRead.size() == MEMSIZE)
+        lastRead[at] = task->memory[at];
     emit dataChanged(index, index);
     emit dataChanged(this->index(index.row(), ASCII_COLUMN), this->index(index.row(), ASCII_COLUMN));
     emit byteStored(at);
@@ -530,7 +566,7 @@ std::uint16_t DebuggerPanel::followedAddress() const
 
 void DebuggerPanel::showMemory()
 {
-    memory->reload();
+    memory->reloadChanged();
     const std::uint16_t at = followedAddress();
     // The view moves only when the followed address does, so the user can
     // look around between steps.

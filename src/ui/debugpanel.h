@@ -55,6 +55,9 @@ public:
     void setEditable(bool editable) { mayEdit = editable; }
     // Everything is read again from memory.
     void reload();
+    // Only the rows whose bytes differ from what the view last read: a run
+    // that leaves the shown memory alone costs the view no painting.
+    void reloadChanged();
     static std::uint16_t addressOf(const QModelIndex &index);
     QModelIndex indexOf(std::uint16_t address) const;
 
@@ -72,6 +75,7 @@ private:
     const Breakpoints &breaks;
     task85 *task = nullptr;
     bool mayEdit = true;
+    std::vector<std::uint8_t> lastRead; // memory as the view last read it
 };
 
 class DebuggerPanel : public QDockWidget {
@@ -80,8 +84,10 @@ class DebuggerPanel : public QDockWidget {
 public:
     // Instructions shown from PC on.
     static constexpr int INSTRUCTION_ROWS = 8;
-    // During a run the panel shows the machine at most this often.
-    static constexpr int RUN_REFRESH_MS = 50;
+    // During a run the panel shows the machine at most this often: ten
+    // times a second keeps what painting the panel costs the run within a
+    // few per cent (bench_window).
+    static constexpr int RUN_REFRESH_MS = 100;
 
     enum class Follow { PC, HL, SP, Address };
 

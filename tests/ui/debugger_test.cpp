@@ -372,8 +372,16 @@ void DebuggerTest::memoryEditReachesMemoryAndTheImage()
     // The kit's memory display reads what the panel stored, and the other way.
     type(dlg, QStringLiteral("ESC S CR CR 4 1 0 5 CR"));
     QCOMPARE(display(), QStringLiteral("4105  3E"));
+    // The view is told of the row the kit stored into, and of no other.
+    QSignalSpy told(view->model(), &QAbstractItemModel::dataChanged);
     type(dlg, QStringLiteral("7 7 CR"));
     QCOMPARE(view->model()->index(0x410, 5).data().toString(), QStringLiteral("77"));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][0].toModelIndex().row(), 0x410);
+    QCOMPARE(told[0][1].toModelIndex().row(), 0x410);
+    told.clear();
+    type(dlg, QStringLiteral("ESC S CR CR 4 1 0 6 CR"));
+    QCOMPARE(told.size(), 0);
 
     // Nothing else than two hexadecimal digits is stored.
     QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("1FF")));
