@@ -68,8 +68,10 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
     if (!id)
         return false;
     // The debugger panel's fields take the kit's keys as text; the window's
-    // own commands (F1, F9, zoom) still work there.
-    if (keyOfCommand(id) && mainDialog->panelHolds(receiver))
+    // own commands (F1, F9, zoom) still work there. A key from the desktop
+    // comes to the window first, on its way to the field with the focus.
+    if (keyOfCommand(id) &&
+        (mainDialog->panelHolds(receiver) || mainDialog->panelHolds(QApplication::focusWidget())))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
     key->accept();

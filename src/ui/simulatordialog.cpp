@@ -266,13 +266,11 @@ void SimulatorDialog::buildDebugger()
             panel->show();
         if (QAction *floating = action(ID_VIEW_DEBUGGER_FLOAT))
             floating->setChecked(panel->isFloating());
-        resize(windowSize(scale));
-        layoutKit();
+        fitWindow(scale);
         saveSettings();
     });
     connect(panel, &DebuggerPanel::closed, this, [this] {
-        resize(windowSize(scale));
-        layoutKit();
+        fitWindow(scale);
         saveSettings();
         activateWindow();
     });
@@ -763,8 +761,7 @@ void SimulatorDialog::toggleDebugger()
         if (panel->isFloating())
             panel->activateWindow();
     }
-    resize(windowSize(scale));
-    layoutKit();
+    fitWindow(scale);
     saveSettings();
 }
 
@@ -779,8 +776,7 @@ void SimulatorDialog::toggleFloatingDebugger()
     if (panel->isHidden()) {
         toggleDebugger();
     } else {
-        resize(windowSize(scale));
-        layoutKit();
+        fitWindow(scale);
         saveSettings();
     }
     if (floating)
@@ -816,9 +812,7 @@ int SimulatorDialog::zoom() const { return static_cast<int>(std::lround(scale * 
 void SimulatorDialog::setZoom(int percent)
 {
     percent = std::clamp(percent, ZOOM_MIN, ZOOM_MAX);
-    setMinimumSize(windowSize(1.0));
-    resize(windowSize(percent / 100.0));
-    layoutKit();
+    fitWindow(percent / 100.0);
     saveSettings();
 }
 
@@ -837,6 +831,24 @@ void SimulatorDialog::zoomOut()
 }
 
 void SimulatorDialog::actualSize() { setZoom(ZOOM_MIN); }
+
+// A click on the kit (the display or around the keys) gives the keys back
+// to the kit when a field of the debugger panel has them.
+void SimulatorDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (panelHolds(QApplication::focusWidget()))
+        button(IDC_KEY_CR)->setFocus(Qt::MouseFocusReason);
+    QDialog::mousePressEvent(event);
+}
+
+// The smallest window is the kit at 100 % with the panel as it is now
+// (docked or not), so closing or floating the panel lets the window shrink.
+void SimulatorDialog::fitWindow(double s)
+{
+    setMinimumSize(windowSize(1.0));
+    resize(windowSize(s));
+    layoutKit();
+}
 
 void SimulatorDialog::resizeEvent(QResizeEvent *event)
 {

@@ -123,6 +123,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 public slots:
     void done(int result) override;
@@ -159,6 +160,9 @@ private:
     void showOpcodeTable();
     // The window's size for the kit at `scale` with the panel as it is.
     QSize windowSize(double scale) const;
+    // Sizes the window to the kit at `scale` with the panel as it is, and
+    // lays it out.
+    void fitWindow(double scale);
     int dockedWidth() const;
     // Places the kit, the docked panel and the status bar in the window's
     // size; the kit takes the largest scale that fits.

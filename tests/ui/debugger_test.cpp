@@ -370,6 +370,7 @@ void DebuggerTest::memoryEditReachesMemoryAndTheImage()
              QStringLiteral(".....>.........."));
 
     // The kit's memory display reads what the panel stored, and the other way.
+    QTest::mouseClick(&dlg->led, Qt::LeftButton);
     type(dlg, QStringLiteral("ESC S CR CR 4 1 0 5 CR"));
     QCOMPARE(display(), QStringLiteral("4105  3E"));
     // The view is told of the row the kit stored into, and of no other.
@@ -442,6 +443,7 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     // Enter in the list is not the kit's CR.
     QCOMPARE(display(), QStringLiteral("COMAND="));
 
+    QTest::mouseClick(&dlg->led, Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
     QCOMPARE(display(), QStringLiteral("COMAND="));
@@ -467,6 +469,7 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
     QVERIFY(!panel()->breakpoints().has(0x4003));
     QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: none"));
+    QTest::mouseClick(&dlg->led, Qt::LeftButton);
     dlg->statusBar()->clearMessage();
     QTimer::singleShot(200, dlg, [this] { dlg->command(ID_KEY_ESC); });
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
@@ -490,6 +493,24 @@ void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
     QCOMPARE(int(dlg->monitor.task->A), 0xC3);
     // Enter stored the register, it was no CR.
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    // The same when the keys come as the desktop sends them, to the window
+    // first and from there to the field that has the focus.
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    QLineEdit *b = child<QLineEdit>("registerB");
+    b->setFocus();
+    b->selectAll();
+    QTest::keyClick(dlg->windowHandle(), '4');
+    QTest::keyClick(dlg->windowHandle(), 'e');
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
+    QCOMPARE(int(dlg->monitor.task->B), 0x4E);
+    QCOMPARE(b->text(), QStringLiteral("4E"));
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    // A click on the display gives the keys back to the kit.
+    QTest::mouseClick(&dlg->led, Qt::LeftButton);
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
+    QCOMPARE(display(), QStringLiteral("MEMO"));
+    type(dlg, QStringLiteral("ESC S"));
+    b->setFocus();
     // The window's own keys still work there.
     QTest::keyClick(a, Qt::Key_F9);
     QVERIFY(panel()->isHidden());
@@ -502,10 +523,17 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
 {
     // Closed at start by default.
     QVERIFY(panel()->isHidden());
+    const QSize kitAlone = dlg->size();
     openPanel();
     restart();
     QVERIFY(!panel()->isHidden());
     QVERIFY(!panel()->isFloating());
+    // Closed, the panel docked since the start leaves the kit's own size.
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QCOMPARE(dlg->size(), kitAlone);
+    QCOMPARE(dlg->zoom(), 100);
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QVERIFY(dlg->width() > kitAlone.width());
 
     // View > Floating Debugger, the float button of its title from the
     // keyboard: the panel goes beside the window, clear of the display.
@@ -515,6 +543,7 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(panel()->isFloating());
     QVERIFY(panel()->isVisible());
     QVERIFY(floating->isChecked());
+    QCOMPARE(dlg->size(), kitAlone);
     const QRect display(dlg->led.mapToGlobal(QPoint(0, 0)), dlg->led.size());
     QVERIFY(!panel()->frameGeometry().intersects(display));
     panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
