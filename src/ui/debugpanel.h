@@ -99,7 +99,7 @@ public:
     // During a run: refreshes when RUN_REFRESH_MS have passed since the last.
     void refreshDuringRun();
     // While a program runs nothing can be edited.
-    void setRunning(bool running);
+    void setRunning(bool on);
 
     // The memory view follows PC, HL or SP, or stays at `address`.
     void follow(Follow what, std::uint16_t address = 0);
