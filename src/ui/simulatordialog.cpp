@@ -321,8 +321,13 @@ void SimulatorDialog::initDialog()
         // Not while the start-up picture holds the window back: closing a
         // dialog before its exec() loop runs would leave that loop running
         // with no window. The request waits for the window to be up.
-        if (splashPending || !quitRequested.exchange(false))
+        if (splashPending || !quitRequested.load())
             return;
+        // Program files handed over before the request are loaded first, so
+        // the saved image has them: they are next in the event loop.
+        if (!pendingFiles.isEmpty() && !loadingFiles && !fileBoxOpen && !monitor.running())
+            return;
+        quitRequested.store(false);
         if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
             box->close();
         reject();
