@@ -6,11 +6,15 @@
 // run takes longer than its processor time and sees more refreshes, so the
 // most one refresh can cost, the whole panel painted, is measured too.
 #include "core/exec.h"
+#include "core/task85.h"
 #include "core/trace.h"
 #include "support/benchmain.h"
 #include "ui/commands.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
+
+#include <QFile>
+#include <QStatusBar>
 
 #include <benchmark/benchmark.h>
 
@@ -56,17 +60,20 @@ double gorun(bool panelOpen)
 {
     if (window->debugger()->isHidden() == panelOpen)
         window->command(ID_VIEW_DEBUGGER);
-    std::copy(std::begin(PROGRAM), std::end(PROGRAM), window->monitor.task->memory + 0x4000);
     for (int id : {ID_KEY_ESC, ID_KEY_G, ID_KEY_CR, ID_KEY_CR, ID_KEY_4, ID_KEY_0, ID_KEY_0, ID_KEY_0})
         window->command(id);
     const double t0 = cputime();
     window->command(ID_KEY_CR);
     const double took = cputime() - t0;
-    if (window->monitor.lastRun() != RUN_STOPPED) {
-        std::fprintf(stderr, "the benchmark program did not stop\n");
+    // "Stopped at the stop opcode, 400F · 67,108,609 instructions · …"
+    const QString told = window->statusBar()->currentMessage();
+    bool counted = false;
+    instructions =
+        told.section(QStringLiteral(" \u00B7 "), 1, 1).section(u' ', 0, 0).remove(u',').toULongLong(&counted);
+    if (!told.startsWith(QStringLiteral("Stopped at the stop opcode, 400F")) || !counted) {
+        std::fprintf(stderr, "the benchmark program did not stop: %s\n", qPrintable(told));
         std::abort();
     }
-    instructions = window->monitor.control->executed;
     return took;
 }
 
@@ -90,15 +97,21 @@ BENCHMARK(BM_WindowRun)->UseManualTime()->Iterations(12)->Unit(benchmark::kMilli
 // One refresh of the open panel during a run with registers, PC and a shown
 // byte changed since the last, and the whole panel painted (a refresh
 // paints at most that): what it costs the run at most once every
-// RUN_REFRESH_MS, whatever else the machine is doing.
+// RUN_REFRESH_MS, whatever else the machine is doing. The panel is the
+// window's kind at the window's docked size, on a machine of its own that
+// the benchmark changes between refreshes.
 double refreshSeconds = 0;
 void BM_PanelRefresh(benchmark::State &state)
 {
     if (window->debugger()->isHidden())
         window->command(ID_VIEW_DEBUGGER);
-    DebuggerPanel *panel = window->debugger();
+    task85 &t = *inittask();
+    DebuggerPanel own(nullptr);
+    DebuggerPanel *panel = &own;
+    panel->setTask(&t);
+    panel->resize(window->debugger()->size());
+    panel->show();
     panel->setRunning(true);
-    task85 &t = *window->monitor.task;
     double total = 0;
     for (auto _ : state) {
         ++t.A;
@@ -112,6 +125,8 @@ void BM_PanelRefresh(benchmark::State &state)
         state.SetIterationTime(took);
     }
     panel->setRunning(false);
+    panel->hide();
+    releasetask(&t);
     refreshSeconds = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PanelRefresh)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -151,7 +166,14 @@ int main(int argc, char **argv)
         window = new SimulatorDialog(0);
         app->setMainDialog(window);
         window->show();
-        return true;
+        // The program goes in as File > Load Program puts a binary file.
+        const QString program = QString::fromStdString(dir) + QStringLiteral("/delay.bin");
+        QFile file(program);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char *>(PROGRAM), sizeof PROGRAM) != sizeof PROGRAM)
+            return false;
+        file.close();
+        return window->loadFile(program, 0x4000);
     };
     const auto teardown = [&] {
         if (app)

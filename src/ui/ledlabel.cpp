@@ -54,8 +54,8 @@ QFont fontFromSpec(const FontSpec &desc)
 
 LedLabel::LedLabel(QWidget *parent)
     : QLabel(parent)
-    , textColor(colorToRef(QApplication::palette().color(QPalette::WindowText)))
-    , backgroundBrush(QApplication::palette().color(QPalette::Button))
+    , colour(colorToRef(QApplication::palette().color(QPalette::WindowText)))
+    , brush(QApplication::palette().color(QPalette::Button))
 {
     // Where Courier New is not installed, a face with the same metrics.
     QFont::insertSubstitutions(QStringLiteral("Courier New"),
@@ -63,13 +63,13 @@ LedLabel::LedLabel(QWidget *parent)
                                 QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
 
     const QFont gui = QApplication::font();
-    fontSpec.height = -QFontInfo(gui).pixelSize();
-    fontSpec.weight = gui.weight();
-    fontSpec.italic = gui.italic();
-    fontSpec.underline = gui.underline();
-    fontSpec.strikeOut = gui.strikeOut();
-    fontSpec.faceName = gui.family().left(FontSpec::FACE_LENGTH);
-    font = fontFromSpec(fontSpec);
+    spec.height = -QFontInfo(gui).pixelSize();
+    spec.weight = gui.weight();
+    spec.italic = gui.italic();
+    spec.underline = gui.underline();
+    spec.strikeOut = gui.strikeOut();
+    spec.faceName = gui.family().left(FontSpec::FACE_LENGTH);
+    drawnFont = fontFromSpec(spec);
 
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -82,7 +82,7 @@ LedLabel::LedLabel(QWidget *parent)
 
 LedLabel &LedLabel::setTypeface(const QString &name)
 {
-    fontSpec.faceName = name.left(FontSpec::FACE_LENGTH);
+    spec.faceName = name.left(FontSpec::FACE_LENGTH);
     rebuildFont();
     redraw();
     return *this;
@@ -90,7 +90,7 @@ LedLabel &LedLabel::setTypeface(const QString &name)
 
 LedLabel &LedLabel::setTextSize(int n)
 {
-    fontSpec.height = -n;
+    spec.height = -n;
     rebuildFont();
     redraw();
     return *this;
@@ -98,26 +98,26 @@ LedLabel &LedLabel::setTextSize(int n)
 
 LedLabel &LedLabel::setBold(bool bold)
 {
-    fontSpec.weight = bold ? 600 : 400;
+    spec.weight = bold ? 600 : 400;
     rebuildFont();
     redraw();
     return *this;
 }
 
-LedLabel &LedLabel::setBackground(quint32 colour)
+LedLabel &LedLabel::setBackground(quint32 ref)
 {
-    backgroundBrush = QBrush(colorFromRef(colour));
+    brush = QBrush(colorFromRef(ref));
     return *this;
 }
 
-LedLabel &LedLabel::setForeground(quint32 colour)
+LedLabel &LedLabel::setForeground(quint32 ref)
 {
-    textColor = colour;
+    colour = ref;
     redraw();
     return *this;
 }
 
-void LedLabel::rebuildFont() { font = fontFromSpec(fontSpec); }
+void LedLabel::rebuildFont() { drawnFont = fontFromSpec(spec); }
 
 void LedLabel::redraw()
 {
@@ -128,9 +128,9 @@ void LedLabel::redraw()
 void LedLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(contentsRect(), backgroundBrush);
+    p.fillRect(contentsRect(), brush);
     drawFrame(&p);
-    p.setFont(font);
-    p.setPen(colorFromRef(textColor));
+    p.setFont(drawnFont);
+    p.setPen(colorFromRef(colour));
     p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }

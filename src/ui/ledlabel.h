@@ -38,13 +38,16 @@ public:
     LedLabel &setTypeface(const QString &name); // rebuilds the font, redraws
     LedLabel &setTextSize(int n);               // height -n; rebuilds, redraws
     LedLabel &setBold(bool bold);               // weight 600 or 400; rebuilds, redraws
-    LedLabel &setBackground(quint32 colour);    // new brush; not redrawn
-    LedLabel &setForeground(quint32 colour);    // text colour; redraws
+    LedLabel &setBackground(quint32 ref);       // new brush; not redrawn
+    LedLabel &setForeground(quint32 ref);       // text colour; redraws
 
-    quint32 textColor;      // 0x00BBGGRR
-    QBrush backgroundBrush; // fills the panel every time it is drawn
-    FontSpec fontSpec;
-    QFont font; // always made from fontSpec
+    // How the display is drawn: the text colour (0x00BBGGRR), the brush that
+    // fills the panel, the description of the font and the font made from it
+    // (QWidget::font() is not the one drawn with).
+    quint32 textColor() const { return colour; }
+    const QBrush &backgroundBrush() const { return brush; }
+    const FontSpec &fontSpec() const { return spec; }
+    const QFont &displayFont() const { return drawnFont; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -52,6 +55,11 @@ protected:
 private:
     void rebuildFont();
     void redraw();
+
+    quint32 colour;
+    QBrush brush;
+    FontSpec spec;
+    QFont drawnFont; // always made from spec
 };
 
 // The font described by `desc`; a positive height is matched against the

@@ -90,17 +90,22 @@ QString findHelpFile(const QStringList &dirs)
     return {};
 }
 
-SimulatorDialog::SimulatorDialog(int splashDuration)
+QStringList SimulatorDialog::defaultHelpDirs()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {QStringLiteral("."), appDir, appDir + QStringLiteral("/../share/tavro"),
+            QStringLiteral(TAVRO_DATADIR)};
+}
+
+SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , led(this)
     , monitor(*this)
     , icon(QStringLiteral(":/tavro.png"))
+    , helpDirs(std::move(helpFolders))
     , splashMs(splashDuration)
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    helpDirs = {QStringLiteral("."), appDir, appDir + QStringLiteral("/../share/tavro"),
-                QStringLiteral(TAVRO_DATADIR)};
     buildWindow();
     initDialog();
     restoreSettings();
@@ -892,7 +897,7 @@ void SimulatorDialog::layoutKit()
             if (p.widget != &led)
                 p.widget->setFont(f);
         const int ledSize = scaled(LED_TEXT_SIZE);
-        if (led.fontSpec.height != -ledSize)
+        if (led.fontSpec().height != -ledSize)
             led.setTextSize(ledSize);
     }
     menus->setGeometry(0, 0, width(), menuHeight);

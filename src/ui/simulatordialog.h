@@ -45,13 +45,19 @@ public:
     static constexpr std::uint16_t PROGRAM_START = 0x4000;
     static constexpr std::uint16_t DEFAULT_SAVE_END = 0x40FF;
 
-    // `splashDuration`: how long the start-up picture stays alone on the screen.
-    explicit SimulatorDialog(int splashDuration = SPLASH_MS);
+    // `splashDuration`: how long the start-up picture stays alone on the
+    // screen; `helpFolders`: where Help.html is looked for, in this order (a
+    // relative directory is taken from the current directory at the time of
+    // the lookup).
+    explicit SimulatorDialog(int splashDuration = SPLASH_MS, QStringList helpFolders = defaultHelpDirs());
     ~SimulatorDialog() override;
 
     // Makes SIGTERM, SIGINT and SIGHUP close the window as File > Exit does
     // (interrupting a run first), so the image is saved.
     static void closeOnQuitSignals();
+    // The current directory, the program's, the share/tavro folder beside
+    // it, and the installed one.
+    static QStringList defaultHelpDirs();
     static std::atomic<bool> quitRequested;
     static std::atomic<runcontrol *> activeRun;
 
@@ -108,16 +114,6 @@ public:
     // Scales the kit to `percent` (clamped) and sizes the window to it.
     void setZoom(int percent);
 
-    // Fields of the kit.
-    LedLabel led;
-    KeypadMonitor monitor;
-    QIcon icon;
-    SplashWindow splash;
-
-    // Where Help.html is looked for, in this order; a relative directory is
-    // taken from the current directory at the time of the lookup.
-    QStringList helpDirs;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -169,6 +165,13 @@ private:
     void layoutKit();
     void restoreSettings();
     void saveSettings() const;
+
+    // Fields of the kit.
+    LedLabel led;
+    KeypadMonitor monitor;
+    QIcon icon;
+    SplashWindow splash;
+    QStringList helpDirs; // where Help.html is looked for
 
     QMenuBar *menus = nullptr;
     QStatusBar *status = nullptr;

@@ -4,6 +4,7 @@
 // keyboard and the opcode table. Every test has a fresh TMPDIR and settings.
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
+#include "ui/ledlabel.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
@@ -11,11 +12,13 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -103,7 +106,8 @@ private slots:
 
 private:
     SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    void makeWindow();
+    // `helpDirs`: where the window looks for Help.html.
+    void makeWindow(const QStringList &helpDirs = {QStringLiteral(TAVRO_HELP_DIR)});
     void destroyWindow();
     // Closes the window as File > Exit does and opens a new one.
     void restart();
@@ -122,8 +126,19 @@ private:
         return child<QTreeWidget>("instructions")->topLevelItem(row)->text(column);
     }
     void openPanel();
+    // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(std::uint16_t at, const QByteArray &bytes);
-    QString display() const { return dlg->led.text(); }
+    // The LED display, found as any widget of the window is.
+    LedLabel *led() const { return dlg->findChild<LedLabel *>(QStringLiteral("display")); }
+    QString display() const { return led()->text(); }
+    // A byte of memory, as File > Save Program writes it to a binary file
+    // (the status bar says so).
+    int byteAt(std::uint16_t at);
+    // The text of the Registers box (View > Registers): the machine as the
+    // kit's own register command shows it, apart from the panel.
+    QString registers();
+    // Types `value` into the panel's field `name` and stores it with Enter.
+    void setField(const char *name, const QString &value);
     QByteArray image() const
     {
         QFile f(tmp->filePath(QStringLiteral("Tavro.mem")));
@@ -157,9 +172,9 @@ void DebuggerTest::cleanup()
     qunsetenv("TMPDIR");
 }
 
-void DebuggerTest::makeWindow()
+void DebuggerTest::makeWindow(const QStringList &helpDirs)
 {
-    dlg = new SimulatorDialog(0);
+    dlg = new SimulatorDialog(0, helpDirs);
     app()->setMainDialog(dlg);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
@@ -188,12 +203,54 @@ void DebuggerTest::openPanel()
 
 void DebuggerTest::load(std::uint16_t at, const QByteArray &bytes)
 {
-    std::copy(bytes.begin(), bytes.end(), dlg->monitor.task->memory + at);
+    const QString path = tmp->filePath(QStringLiteral("load.bin"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(dlg->loadFile(path, at));
+}
+
+int DebuggerTest::byteAt(std::uint16_t at)
+{
+    const QString path = tmp->filePath(QStringLiteral("peek.bin"));
+    QFile f(path);
+    if (!dlg->saveFile(path, at, at) || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = f.readAll();
+    return bytes.size() == 1 ? static_cast<std::uint8_t>(bytes[0]) : -1;
+}
+
+QString DebuggerTest::registers()
+{
+    QString text;
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            text = box->text();
+            box->close();
+        }
+    });
+    poll->start();
+    dlg->action(ID_VIEW_REGISTERS)->trigger();
+    return text;
+}
+
+void DebuggerTest::setField(const char *name, const QString &value)
+{
+    QLineEdit *edit = child<QLineEdit>(name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, value);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 QList<QWidget *> DebuggerTest::kitWidgets() const
 {
-    QList<QWidget *> widgets{&dlg->led, dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
+    QList<QWidget *> widgets{led(), dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
     for (const KeypadKey &key : keypadKeys())
         widgets << dlg->button(key.controlId);
     return widgets;
@@ -202,11 +259,11 @@ QList<QWidget *> DebuggerTest::kitWidgets() const
 void DebuggerTest::panelOpensBesideTheKit()
 {
     const QSize before = dlg->size();
-    const QRect ledAt = dlg->led.geometry();
+    const QRect ledAt = led()->geometry();
     openPanel();
     QVERIFY(!panel()->isFloating());
     // Beside the kit: the display keeps its place and nothing covers it.
-    QCOMPARE(dlg->led.geometry(), ledAt);
+    QCOMPARE(led()->geometry(), ledAt);
     const QRect panelAt(panel()->mapTo(dlg, QPoint(0, 0)), panel()->size());
     QVERIFY(panelAt.left() >= ledAt.right());
     QVERIFY(dlg->width() > before.width());
@@ -216,7 +273,7 @@ void DebuggerTest::panelOpensBesideTheKit()
     panel()->setFloating(true);
     QVERIFY(panel()->isWindow());
     QCOMPARE(dlg->width(), before.width());
-    QCOMPARE(dlg->led.geometry(), ledAt);
+    QCOMPARE(led()->geometry(), ledAt);
     panel()->setFloating(false);
     QVERIFY(dlg->width() > before.width());
 
@@ -251,9 +308,11 @@ void DebuggerTest::panelFollowsKeysStepsAndRuns()
     QVERIFY(child<QCheckBox>("flagP")->isChecked()); // 42 has two one bits
 
     // A run shows where it ended.
-    dlg->monitor.task->A = 0xFF;
+    setField("registerA", QStringLiteral("FF"));
+    QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 2 CR"));
-    QCOMPARE(dlg->monitor.lastRun(), RUN_STOPPED);
+    QVERIFY(
+        dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Stopped at the stop opcode, 4003 ")));
     QCOMPARE(reg("registerA"), QStringLiteral("00"));
     QVERIFY(child<QCheckBox>("flagZ")->isChecked());
     QVERIFY(child<QCheckBox>("flagAC")->isChecked());
@@ -292,29 +351,28 @@ void DebuggerTest::panelShowsARunAsItGoes()
     watch->start(60);
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR")); // returns when the run has ended
     watch->stop();
-    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at ")));
     QVERIFY2(seen.size() >= 3, qPrintable(QStringList(seen.begin(), seen.end()).join(u' ')));
     QVERIFY(!editable);
     QVERIFY(!child<QLineEdit>("registerA")->isReadOnly());
-    QCOMPARE(reg("registerA"),
-             QStringLiteral("%1").arg(dlg->monitor.task->A, 2, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(QStringLiteral("A = ") + reg("registerA"), registers().left(6));
 }
 
 void DebuggerTest::registerAndFlagEditsChangeTheMachine()
 {
     openPanel();
-    task85 &t = *dlg->monitor.task;
+    // What the kit's own register command shows after each edit.
     const struct {
         const char *field;
         const char *typed;
-        std::function<bool()> reached;
+        const char *shown;
     } edits[] = {
-        {"registerA", "5a", [&] { return t.A == 0x5A; }},
-        {"registerE", "7", [&] { return t.E == 0x07; }},
-        {"registerHL", "4100", [&] { return t.H == 0x41 && t.L == 0x00; }},
-        {"registerBC", "1234", [&] { return t.B == 0x12 && t.C == 0x34; }},
-        {"registerPC", "4010", [&] { return t.PC == 0x4010; }},
-        {"registerSP", "ffee", [&] { return t.SP == 0xFFEE; }},
+        {"registerA", "5a", "A = 5A"},
+        {"registerE", "7", "E = 07"},
+        {"registerHL", "4100", "H = 41  L = 00"},
+        {"registerBC", "1234", "B = 12  C = 34"},
+        {"registerPC", "4010", "P = 4010"},
+        {"registerSP", "ffee", "S = FFEE"},
     };
     for (const auto &e : edits) {
         QLineEdit *edit = child<QLineEdit>(e.field);
@@ -322,7 +380,8 @@ void DebuggerTest::registerAndFlagEditsChangeTheMachine()
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(e.typed));
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY2(e.reached(), e.field);
+        const QString shown = registers();
+        QVERIFY2(shown.contains(QString::fromLatin1(e.shown)), qPrintable(shown));
         QCOMPARE(edit->text(),
                  QString::fromLatin1(e.typed).toUpper().rightJustified(edit->maxLength(), u'0'));
     }
@@ -334,10 +393,7 @@ void DebuggerTest::registerAndFlagEditsChangeTheMachine()
     // The kit's own register command sees the same values.
     QTest::mouseClick(child<QCheckBox>("flagCY"), Qt::LeftButton);
     QTest::mouseClick(child<QCheckBox>("flagS"), Qt::LeftButton);
-    QCOMPARE(int(t.CY), 1);
-    QCOMPARE(int(t.S), 1);
-    QCOMPARE(packflags(t), 0x81);
-    QCOMPARE(QString::fromStdString(registersText(t)).split(u'\n').first(), QStringLiteral("A = 5A  F = 81"));
+    QCOMPARE(registers().split(u'\n').first(), QStringLiteral("A = 5A  F = 81"));
 }
 
 void DebuggerTest::memoryEditReachesMemoryAndTheImage()
@@ -360,17 +416,18 @@ void DebuggerTest::memoryEditReachesMemoryAndTheImage()
     QTest::keyClick(editor, 'e');
     QTest::keyClick(editor, Qt::Key_Return);
     // The view stores what was typed once the editor has closed.
-    QTRY_COMPARE(int(dlg->monitor.task->memory[0x4105]), 0x3E);
+    QTRY_COMPARE(image().mid(0x4105, 1), QByteArray("\x3E", 1));
     // The digits went to the memory view, not the kit.
     QCOMPARE(display(), before);
     // The edit is a change of memory that the image follows at once.
     QCOMPARE(image().size(), qsizetype(MEMSIZE));
     QCOMPARE(int(static_cast<std::uint8_t>(image().at(0x4105))), 0x3E);
+    QCOMPARE(byteAt(0x4105), 0x3E);
     QCOMPARE(view->model()->index(0x410, MemoryModel::ASCII_COLUMN).data().toString(),
              QStringLiteral(".....>.........."));
 
     // The kit's memory display reads what the panel stored, and the other way.
-    QTest::mouseClick(&dlg->led, Qt::LeftButton);
+    QTest::mouseClick(led(), Qt::LeftButton);
     type(dlg, QStringLiteral("ESC S CR CR 4 1 0 5 CR"));
     QCOMPARE(display(), QStringLiteral("4105  3E"));
     // The view is told of the row the kit stored into, and of no other.
@@ -387,25 +444,23 @@ void DebuggerTest::memoryEditReachesMemoryAndTheImage()
     // Nothing else than two hexadecimal digits is stored.
     QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("1FF")));
     QVERIFY(!view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("g")));
-    QCOMPARE(int(dlg->monitor.task->memory[0x4106]), 0);
+    QCOMPARE(byteAt(0x4106), 0);
 
     // A byte the display shows, edited in the panel: the next key acts on
     // the new value and never stores the shown one back.
     QCOMPARE(display(), QStringLiteral("4106  00"));
     QVERIFY(view->model()->setData(view->model()->index(0x410, 6), QStringLiteral("5A")));
     type(dlg, QStringLiteral("CR"));
-    QCOMPARE(int(dlg->monitor.task->memory[0x4106]), 0x5A);
     QCOMPARE(display(), QStringLiteral("4107  00"));
     QCOMPARE(int(static_cast<std::uint8_t>(image().at(0x4106))), 0x5A);
+    QCOMPARE(byteAt(0x4106), 0x5A);
 }
 
 void DebuggerTest::memoryViewFollowsPcHlSpOrAnAddress()
 {
     openPanel();
-    task85 &t = *dlg->monitor.task;
-    t.H = 0x30;
-    t.L = 0x21;
-    t.SP = 0x20FF;
+    setField("registerHL", QStringLiteral("3021"));
+    setField("registerSP", QStringLiteral("20FF"));
     auto *view = child<QTableView>("memory");
     const auto shown = [&] { return MemoryModel::addressOf(view->currentIndex()); };
     const struct {
@@ -443,20 +498,20 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     // Enter in the list is not the kit's CR.
     QCOMPARE(display(), QStringLiteral("COMAND="));
 
-    QTest::mouseClick(&dlg->led, Qt::LeftButton); // the keys back to the kit
+    QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
-    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
     QCOMPARE(display(), QStringLiteral("COMAND="));
     QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
-    QCOMPARE(int(dlg->monitor.task->PC), 0x4003);
-    QCOMPARE(int(dlg->monitor.task->A), 0x02);
+    QVERIFY(registers().startsWith(QStringLiteral("A = 02 ")));
+    QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
     QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
     QCOMPARE(instructionRow(0, 3), QStringLiteral("JMP 4002H"));
 
     // Going on from the breakpoint comes back to it once round the loop.
     type(dlg, QStringLiteral("G CR CR 4 0 0 3 CR"));
-    QCOMPARE(int(dlg->monitor.task->PC), 0x4003);
-    QCOMPARE(int(dlg->monitor.task->A), 0x03);
+    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QVERIFY(registers().startsWith(QStringLiteral("A = 03 ")));
+    QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
 
     // Steps pass it.
     type(dlg, QStringLiteral("G CR S CR 4 0 0 3 CR CR CR"));
@@ -469,11 +524,11 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
     QVERIFY(!panel()->breakpoints().has(0x4003));
     QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: none"));
-    QTest::mouseClick(&dlg->led, Qt::LeftButton);
+    QTest::mouseClick(led(), Qt::LeftButton);
     dlg->statusBar()->clearMessage();
     QTimer::singleShot(200, dlg, [this] { dlg->command(ID_KEY_ESC); });
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
-    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
+    QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at ")));
     // ESC is no breakpoint.
     QVERIFY(!dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Breakpoint")));
 }
@@ -490,7 +545,7 @@ void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
     QCOMPARE(a->text(), QStringLiteral("C3"));
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
     QTest::keyClick(a, Qt::Key_Return);
-    QCOMPARE(int(dlg->monitor.task->A), 0xC3);
+    QVERIFY(registers().startsWith(QStringLiteral("A = C3 ")));
     // Enter stored the register, it was no CR.
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
     // The same when the keys come as the desktop sends them, to the window
@@ -502,11 +557,11 @@ void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
     QTest::keyClick(dlg->windowHandle(), '4');
     QTest::keyClick(dlg->windowHandle(), 'e');
     QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
-    QCOMPARE(int(dlg->monitor.task->B), 0x4E);
+    QVERIFY(registers().contains(QStringLiteral("B = 4E ")));
     QCOMPARE(b->text(), QStringLiteral("4E"));
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
     // A click on the display gives the keys back to the kit.
-    QTest::mouseClick(&dlg->led, Qt::LeftButton);
+    QTest::mouseClick(led(), Qt::LeftButton);
     QTest::keyClick(dlg->windowHandle(), Qt::Key_Return);
     QCOMPARE(display(), QStringLiteral("MEMO"));
     type(dlg, QStringLiteral("ESC S"));
@@ -544,7 +599,7 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(panel()->isVisible());
     QVERIFY(floating->isChecked());
     QCOMPARE(dlg->size(), kitAlone);
-    const QRect display(dlg->led.mapToGlobal(QPoint(0, 0)), dlg->led.size());
+    const QRect display(led()->mapToGlobal(QPoint(0, 0)), led()->size());
     QVERIFY(!panel()->frameGeometry().intersects(display));
     panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
     const QPoint floatingAt = panel()->pos();
@@ -571,8 +626,8 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         before << w->geometry();
     const QSize windowBefore = dlg->size();
     const QRect barBefore = dlg->statusBar()->geometry();
-    const int ledText = dlg->led.fontSpec.height;
-    const qreal keyFont = dlg->button(1019)->font().pointSizeF();
+    const int ledText = led()->fontSpec().height;
+    const qreal keyFont = dlg->button(IDC_KEY_CR)->font().pointSizeF();
 
     QTest::keyClick(dlg, Qt::Key_Equal, Qt::ControlModifier);
     QCOMPARE(dlg->zoom(), 125);
@@ -592,14 +647,14 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         const QRect b = before[i].translated(0, -dlg->menuBar()->height());
         QCOMPARE(r, QRect(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2));
     }
-    QCOMPARE(dlg->led.fontSpec.height, ledText * 2);
-    QCOMPARE(dlg->button(1019)->font().pointSizeF(), keyFont * 2);
+    QCOMPARE(led()->fontSpec().height, ledText * 2);
+    QCOMPARE(dlg->button(IDC_KEY_CR)->font().pointSizeF(), keyFont * 2);
     QCOMPARE(dlg->width(), windowBefore.width() * 2);
 
     // The zoom is kept between starts.
     restart();
     QCOMPARE(dlg->zoom(), 200);
-    QCOMPARE(dlg->led.fontSpec.height, ledText * 2);
+    QCOMPARE(led()->fontSpec().height, ledText * 2);
 
     // Actual size: every widget exactly as before, and the fonts inherited again.
     QTest::keyClick(dlg, Qt::Key_0, Qt::ControlModifier);
@@ -608,8 +663,8 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         QCOMPARE(kitWidgets()[i]->geometry(), before[i]);
     QCOMPARE(dlg->size(), windowBefore);
     QCOMPARE(dlg->statusBar()->geometry(), barBefore);
-    QCOMPARE(dlg->led.fontSpec.height, ledText);
-    QVERIFY(!dlg->button(1019)->testAttribute(Qt::WA_SetFont));
+    QCOMPARE(led()->fontSpec().height, ledText);
+    QVERIFY(!dlg->button(IDC_KEY_CR)->testAttribute(Qt::WA_SetFont));
     // Zooming pressed no key.
     QCOMPARE(display(), QStringLiteral("TAVRO"));
     restart();
@@ -618,13 +673,13 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
 
 void DebuggerTest::resizedWindowKeepsTheKitsProportions()
 {
-    const QRect led = dlg->led.geometry();
+    const QRect led = led()->geometry();
     const QSize size = dlg->size();
     const int top = dlg->menuBar()->height();
     // Wider than tall: the height decides, and the kit is centred.
     dlg->resize(size.width() * 3, (size.height() - top) * 3 / 2 + top);
     QTRY_COMPARE(dlg->width(), size.width() * 3);
-    const QRect big = dlg->led.geometry();
+    const QRect big = led()->geometry();
     QVERIFY(big.width() > led.width() * 14 / 10);
     QVERIFY(qAbs(double(big.width()) / big.height() - double(led.width()) / led.height()) < 0.02);
     QVERIFY(qAbs(big.center().x() - dlg->width() / 2) <= 2);
@@ -695,7 +750,6 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
 {
     QFETCH(int, command);
     QFETCH(bool, byMnemonic);
-    dlg->helpDirs = {QStringLiteral(TAVRO_HELP_DIR)};
     QVERIFY(QTest::qWaitForWindowActive(dlg));
     QAction *action = dlg->action(command);
     QVERIFY(action);
@@ -789,7 +843,6 @@ void DebuggerTest::f10OpensTheMenuBar()
 
 void DebuggerTest::opcodeTableOpensFromTheHelpMenu()
 {
-    dlg->helpDirs = {QStringLiteral(TAVRO_HELP_DIR)};
     dlg->command(ID_HELP_OPCODES);
     auto *page = dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser"));
     QVERIFY(page);
@@ -805,7 +858,8 @@ void DebuggerTest::opcodeTableOpensFromTheHelpMenu()
     // Without a help page, the same message as Help > Contents.
     page->window()->close();
     QTRY_VERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
-    dlg->helpDirs = {tmp->path()};
+    destroyWindow();
+    makeWindow({tmp->path()});
     closeNextModal();
     dlg->command(ID_HELP_OPCODES);
     QVERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));

@@ -151,8 +151,24 @@ private slots:
 
 private:
     SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    void makeWindow(int splash);
-    QString display() const { return dlg->led.text(); }
+    // `helpDirs`: where the window looks for Help.html; empty, where it
+    // looks for it in a user's kit.
+    void makeWindow(int splash, const QStringList &helpDirs = {});
+    // The LED display, found as any widget of the window is.
+    LedLabel *led() const { return dlg->findChild<LedLabel *>(QStringLiteral("display")); }
+    QString display() const { return led()->text(); }
+    // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
+    void load(const QByteArray &bytes, std::uint16_t at);
+    // `count` bytes of memory from `start` on, as File > Save Program writes
+    // them to a binary file (the status bar says so).
+    QByteArray memory(std::uint16_t start, int count = 1);
+    // The text of the Registers box (View > Registers).
+    QString registers();
+    // The start-up picture: the frameless window that shows the title picture.
+    static QWidget *picture();
+    // Stops the window's run, as a termination signal does, should the test's
+    // own way of stopping it have failed; says whether one was running.
+    bool stopRun();
     QString imagePath() const { return tmp->filePath(QStringLiteral("Tavro.mem")); }
     QByteArray image() const
     {
@@ -166,13 +182,60 @@ private:
     QString startDir;
 };
 
-void WindowTest::makeWindow(int splash)
+void WindowTest::makeWindow(int splash, const QStringList &helpDirs)
 {
     destroyWindow();
-    dlg = new SimulatorDialog(splash);
+    dlg = helpDirs.isEmpty() ? new SimulatorDialog(splash) : new SimulatorDialog(splash, helpDirs);
     app()->setMainDialog(dlg);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void WindowTest::load(const QByteArray &bytes, std::uint16_t at)
+{
+    const QString path = tmp->filePath(QStringLiteral("load.bin"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(dlg->loadFile(path, at));
+}
+
+QByteArray WindowTest::memory(std::uint16_t start, int count)
+{
+    const QString path = tmp->filePath(QStringLiteral("peek.bin"));
+    if (!dlg->saveFile(path, start, static_cast<std::uint16_t>(start + count - 1)))
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString WindowTest::registers()
+{
+    QString text;
+    onModal([&](QWidget *box) {
+        text = boxText(box);
+        box->close();
+    });
+    dlg->action(ID_VIEW_REGISTERS)->trigger();
+    return text;
+}
+
+bool WindowTest::stopRun()
+{
+    const bool running = dlg->statusBar()->currentMessage() == QStringLiteral("Running\u2026");
+    if (runcontrol *run = SimulatorDialog::activeRun.load())
+        run->stop = true;
+    return running;
+}
+
+QWidget *WindowTest::picture()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QLabel *>(w) &&
+            w->accessibleName() == QStringLiteral("Tavro - The 8085 Microprocessor Simulator"))
+            return w;
+    return nullptr;
 }
 
 void WindowTest::destroyWindow()
@@ -204,12 +267,14 @@ void WindowTest::startsWithSignOn()
 {
     QCOMPARE(display(), QStringLiteral("TAVRO"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
-    QVERIFY(dlg->monitor.task != nullptr);
-    QVERIFY(dlg->monitor.control != nullptr);
     QCOMPARE(QApplication::focusWidget(), dlg->button(IDC_KEY_CR)); // CR has the focus
     QVERIFY(!dlg->button(IDC_CTL)->isChecked());
-    // Handlers are bound: JMP is not handled as an instruction that is not simulated.
-    QVERIFY(dlg->monitor.task->ophandlers[0xC3] != &doUNEMULATED);
+    // Handlers are bound: a JMP is carried out, not stepped over as an
+    // instruction that is not simulated.
+    load(QByteArray::fromHex("C31C08"), 0x4000);
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(display(), QStringLiteral("WAIT"));
+    QCOMPARE(dlg->statusBar()->currentMessage().left(23), QStringLiteral("Returned to the monitor"));
 }
 
 void WindowTest::layoutFollowsTemplate()
@@ -226,7 +291,7 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(dlg->minimumSize(), dlg->size());
     QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(dlg->led.geometry(), du.rect(7, 7, 327, 54).translated(0, top));
+    QCOMPARE(led()->geometry(), du.rect(7, 7, 327, 54).translated(0, top));
 
     auto *keyboard = dlg->findChild<QGroupBox *>();
     QVERIFY(keyboard);
@@ -250,7 +315,7 @@ void WindowTest::layoutFollowsTemplate()
         QCOMPARE(b->isCheckable(), key.toggle);
         QCOMPARE(b->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     }
-    QCOMPARE(dlg->led.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
 
     // Menu 131, with the shortcuts shown.
     const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
@@ -332,7 +397,7 @@ void WindowTest::keysReachTheirOperations()
     QCOMPARE(display(), shown);
     QVERIFY(display() != was);
     // The display is what assistive technology reads.
-    QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(&dlg->led);
+    QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(led());
     QVERIFY(ai);
     QCOMPARE(ai->text(QAccessible::Name), shown);
 }
@@ -418,7 +483,7 @@ void WindowTest::boxesLeaveKeysToTheWindow()
 {
     QFETCH(int, opener);
     QFETCH(QString, caption);
-    dlg->helpDirs = {tmp->path()}; // no help page there
+    makeWindow(0, {tmp->path()}); // no help page there
 
     QString title;
     QStringList shown;
@@ -515,15 +580,12 @@ void WindowTest::loadedFileIsReportedAndSaved()
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("Loaded prog.hex: 3 bytes, 4000\u20134002, start 4000"));
     QCOMPARE(display(), QStringLiteral("4000  00"));
-    const std::uint8_t *mem = dlg->monitor.task->memory;
-    QCOMPARE(mem[0x4000], 0x3E);
-    QCOMPARE(mem[0x4002], 0xCF);
-    QCOMPARE(dlg->monitor.task->PC, 0x4000);
     QCOMPARE(image().mid(0x4000, 3), QByteArray("\x3E\x41\xCF", 3));
+    QVERIFY(registers().contains(QStringLiteral("P = 4000")));
     // The next key acts on the loaded byte: CR keeps it and moves on.
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("4001  41"));
-    QCOMPARE(mem[0x4000], 0x3E);
+    QCOMPARE(memory(0x4000, 3), QByteArray("\x3E\x41\xCF", 3));
 }
 
 void WindowTest::badFileChangesNothing()
@@ -533,16 +595,17 @@ void WindowTest::badFileChangesNothing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(":034000003E41CF6F\n:0140030000BC\n"); // no end record after a good record
     f.close();
-    const QByteArray before(reinterpret_cast<const char *>(dlg->monitor.task->memory), MEMSIZE);
+    const QByteArray before = memory(0x0000, MEMSIZE);
+    QCOMPARE(before.size(), MEMSIZE);
     const QByteArray imageBefore = image();
     QVERIFY(!dlg->loadFile(path));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("bad.hex: the end record :00000001FF is missing"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(dlg->monitor.task->memory), MEMSIZE), before);
     QCOMPARE(image(), imageBefore);
     QVERIFY(!dlg->loadFile(tmp->filePath(QStringLiteral("none.hex"))));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("cannot read none.hex: No such file or directory"));
+    QCOMPARE(memory(0x0000, MEMSIZE), before);
 }
 
 // A binary file asks for its address; typing in the box goes to the box,
@@ -572,14 +635,12 @@ void WindowTest::binaryFileAsksForItsAddress()
     QCOMPARE(prefilled, QStringLiteral("4000"));
     QVERIFY(!okWithTwoDigits);
     QCOMPARE(display(), QStringLiteral("TAVRO")); // the digits went to the box
-    QCOMPARE(dlg->monitor.task->memory[0x12AB], 0x76);
-    QCOMPARE(dlg->monitor.task->memory[0x12AC], 0x77);
     QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Loaded p.bin: 2 bytes, 12AB\u201312AC"));
+    QCOMPARE(memory(0x12AB, 2), QByteArray("\x76\x77", 2));
 
     onModal([](QWidget *box) { static_cast<QDialog *>(box)->reject(); });
-    dlg->monitor.task->memory[0x4000] = 0;
     QVERIFY(!dlg->loadFile(path));
-    QCOMPARE(dlg->monitor.task->memory[0x4000], 0); // a cancelled box loads nothing
+    QCOMPARE(memory(0x4000), QByteArray(1, '\0')); // a cancelled box loads nothing, not even at 4000
 }
 
 void WindowTest::droppedFilesLoad()
@@ -596,8 +657,8 @@ void WindowTest::droppedFilesLoad()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dlg, &drop);
-    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x41);
     QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Loaded drop.hex:")));
+    QCOMPARE(memory(0x4001), QByteArray("\x41", 1));
 }
 
 // Files named on the command line load in order once the start-up picture
@@ -620,17 +681,17 @@ void WindowTest::commandLineFilesLoadAfterTheSplash()
     dlg = new SimulatorDialog(SPLASH);
     dlg->openProgramFiles({first, second, missing, after});
     app()->setMainDialog(dlg);
-    int duringSplash = -1;
-    QTimer::singleShot(SPLASH / 4, dlg, [&] { duringSplash = dlg->monitor.task->memory[0x4000]; });
+    // A load is saved to the image at once: the image shows what was loaded.
+    QByteArray duringSplash("-");
+    QTimer::singleShot(SPLASH / 4, dlg, [&] { duringSplash = image().mid(0x4000, 1); });
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
-    QTRY_COMPARE(dlg->monitor.task->memory[0x4001], 0x33);
-    QCOMPARE(duringSplash, 0);
-    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x11);
+    QTRY_COMPARE(image().mid(0x4001, 1), QByteArray("\x33", 1));
+    QVERIFY(duringSplash.isEmpty() || duringSplash == QByteArray(1, '\0'));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("cannot read none.hex: No such file or directory"));
     QTest::qWait(50);
-    QCOMPARE(dlg->monitor.task->memory[0x4002], 0); // not loaded after the failure
+    QCOMPARE(memory(0x4000, 3), QByteArray("\x11\x33\x00", 3)); // not loaded after the failure
 }
 
 // Files handed over by a later start go the same way: brought in while a
@@ -647,21 +708,20 @@ void WindowTest::handedOverFilesWaitForTheRun()
     }
     // JMP 4100 at 4100, run from the keypad until ESC.
     type(dlg, QStringLiteral("ESC S CR CR 4 1 0 0 CR C 3 CR 0 0 CR 4 1 CR ESC G CR CR 4 1 0 0"));
-    int duringRun = -1;
+    QByteArray duringRun;
     QString statusDuringRun;
     QTimer::singleShot(20, dlg, [&] { dlg->takeHandover({first, second}); });
     QTimer::singleShot(200, dlg, [&] {
-        duringRun = dlg->monitor.task->memory[0x4000];
+        duringRun = image().mid(0x4000, 1); // a load is saved to the image at once
         statusDuringRun = dlg->statusBar()->currentMessage();
         dlg->command(ID_KEY_ESC);
     });
     type(dlg, QStringLiteral("CR"));
-    QCOMPARE(duringRun, 0);
+    QCOMPARE(duringRun, QByteArray(1, '\0'));
     QCOMPARE(statusDuringRun, QStringLiteral("Running\u2026"));
-    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x11);
-    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x33);
     QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Loaded b.hex: 1 byte, 4001\u20134001"));
     QCOMPARE(image().mid(0x4000, 2), QByteArray::fromHex("1133"));
+    QCOMPARE(memory(0x4000, 2), QByteArray::fromHex("1133"));
 }
 
 void WindowTest::loadAndSaveRefusedWhileRunning()
@@ -688,8 +748,8 @@ void WindowTest::loadAndSaveRefusedWhileRunning()
     QVERIFY(!saved);
     QCOMPARE(loadStatus, QStringLiteral("A program is running: press ESC to stop it before loading a file."));
     QCOMPARE(saveStatus, QStringLiteral("A program is running: press ESC to stop it before saving a file."));
-    QCOMPARE(dlg->monitor.task->memory[0x4000], 0);
     QVERIFY(!QFile::exists(tmp->filePath(QStringLiteral("out.hex"))));
+    QCOMPARE(memory(0x4000), QByteArray(1, '\0'));
 }
 
 // File > Save Program offers the range last loaded, then a file dialog.
@@ -733,8 +793,7 @@ void WindowTest::examplesLoadFromTheMenu()
     QVERIFY2(status.contains(QStringLiteral("start 4000. Run it with ESC G CR CR 4000 CR")),
              qPrintable(status));
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
-    QCOMPARE(dlg->monitor.task->memory[0x4102], 0x41);
-    QCOMPARE(dlg->monitor.task->memory[0x4103], 0x01);
+    QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
     for (int i = 0; i < static_cast<int>(examplePrograms().size()); ++i) {
         QVERIFY(dlg->loadExample(i));
     }
@@ -744,7 +803,7 @@ void WindowTest::examplesLoadFromTheMenu()
 void WindowTest::ctlBoxFollowsTheMonitor()
 {
     QAbstractButton *ctl = dlg->button(IDC_CTL);
-    dlg->monitor.task->memory[0x3FFF] = 0x11;
+    load(QByteArray("\x11", 1), 0x3FFF);
     type(dlg, QStringLiteral("ESC S CR CR 4 0 0 1 CR"));
     QCOMPARE(display(), QStringLiteral("4001  00"));
 
@@ -757,7 +816,7 @@ void WindowTest::ctlBoxFollowsTheMonitor()
     QVERIFY(!ctl->isChecked());
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("4002  00"));
-    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x07);
+    QCOMPARE(memory(0x4001), QByteArray("\x07", 1));
 
     // Checked at CR: CR steps back, and the box stays checked.
     QTest::mouseClick(ctl, Qt::LeftButton);
@@ -775,7 +834,7 @@ void WindowTest::ctlBoxFollowsTheMonitor()
     QVERIFY(ctl->isChecked());
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("3FFF  11"));
-    QCOMPARE(dlg->monitor.task->memory[0x4000], 0x00);
+    QCOMPARE(memory(0x4000), QByteArray(1, '\0'));
 
     // Left only by unchecking and pressing CR next.
     QTest::mouseClick(ctl, Qt::LeftButton);
@@ -787,16 +846,14 @@ void WindowTest::ctlBoxFollowsTheMonitor()
 void WindowTest::shfTogglesOnlyItsLook()
 {
     type(dlg, QStringLiteral("ESC S CR CR 4 0"));
-    const std::string shown = dlg->monitor.displayText();
-    const int state = dlg->monitor.currentState();
+    const QString shown = display();
     QAbstractButton *shf = dlg->button(IDC_SHF);
     QTest::mouseClick(shf, Qt::LeftButton);
     QVERIFY(shf->isChecked());
-    QCOMPARE(dlg->monitor.displayText(), shown);
-    QCOMPARE(dlg->monitor.currentState(), state);
+    QCOMPARE(display(), shown);
     QVERIFY(!dlg->button(IDC_CTL)->isChecked());
     type(dlg, QStringLiteral("0 0"));
-    QCOMPARE(display(), QStringLiteral("4000")); // digits are still digits
+    QCOMPARE(display(), QStringLiteral("4000")); // the same address prompt: digits are still digits
     QTest::mouseClick(shf, Qt::LeftButton);
     QVERIFY(!shf->isChecked());
 }
@@ -822,17 +879,17 @@ void WindowTest::registersAtStart()
 
 void WindowTest::displayLook()
 {
-    LedLabel &led = dlg->led;
-    QCOMPARE(led.fontSpec.faceName, QStringLiteral("Courier New"));
-    QCOMPARE(led.fontSpec.height, 108);
-    QCOMPARE(led.fontSpec.weight, 600);
-    QCOMPARE(led.font.weight(), QFont::DemiBold);
+    LedLabel &led = *this->led();
+    QCOMPARE(led.fontSpec().faceName, QStringLiteral("Courier New"));
+    QCOMPARE(led.fontSpec().height, 108);
+    QCOMPARE(led.fontSpec().weight, 600);
+    QCOMPARE(led.displayFont().weight(), QFont::DemiBold);
     // The character cell, internal leading included, is 108 pixels.
-    const QFontMetrics fm(led.font);
+    const QFontMetrics fm(led.displayFont());
     QCOMPARE(fm.ascent() + fm.descent(), 108);
-    QVERIFY(QFontInfo(led.font).fixedPitch());
-    QCOMPARE(led.textColor, quint32(0x0000FF));
-    QCOMPARE(led.backgroundBrush.color(), QColor(32, 32, 32));
+    QVERIFY(QFontInfo(led.displayFont()).fixedPitch());
+    QCOMPARE(led.textColor(), quint32(0x0000FF));
+    QCOMPARE(led.backgroundBrush().color(), QColor(32, 32, 32));
 
     // On the screen: red characters on the dark grey panel, nothing else.
     type(dlg, QStringLiteral("ESC"));
@@ -856,21 +913,21 @@ void WindowTest::displayLook()
 void WindowTest::displaySetters()
 {
     LedLabel led;
-    QCOMPARE(led.fontSpec.weight, QApplication::font().weight());
-    QVERIFY(led.fontSpec.height < 0); // the default font: a character height
+    QCOMPARE(led.fontSpec().weight, QApplication::font().weight());
+    QVERIFY(led.fontSpec().height < 0); // the default font: a character height
     LedLabel &same = led.setTextSize(12).setBold(false);
     QCOMPARE(&same, &led);
-    QCOMPARE(led.fontSpec.height, -12);
-    QCOMPARE(led.font.pixelSize(), 12);
-    QCOMPARE(led.fontSpec.weight, 400);
+    QCOMPARE(led.fontSpec().height, -12);
+    QCOMPARE(led.displayFont().pixelSize(), 12);
+    QCOMPARE(led.fontSpec().weight, 400);
     led.setBold(true);
-    QCOMPARE(led.fontSpec.weight, 600);
-    QCOMPARE(led.font.weight(), QFont::Weight(600));
+    QCOMPARE(led.fontSpec().weight, 600);
+    QCOMPARE(led.displayFont().weight(), QFont::Weight(600));
     led.setTypeface(QStringLiteral("An exceedingly long face name of more than thirty-one characters"));
-    QCOMPARE(led.fontSpec.faceName.size(), 31);
+    QCOMPARE(led.fontSpec().faceName.size(), 31);
     led.setBackground(0x112233).setForeground(0x445566);
-    QCOMPARE(led.backgroundBrush.color(), QColor(0x33, 0x22, 0x11));
-    QCOMPARE(colorFromRef(led.textColor), QColor(0x66, 0x55, 0x44));
+    QCOMPARE(led.backgroundBrush().color(), QColor(0x33, 0x22, 0x11));
+    QCOMPARE(colorFromRef(led.textColor()), QColor(0x66, 0x55, 0x44));
 }
 
 void WindowTest::colourValues_data()
@@ -933,7 +990,9 @@ void WindowTest::helpOpensFromCurrentDirectory()
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     QVERIFY(QDir::setCurrent(here.path()));
-    dlg->helpDirs.insert(1, beside.path());
+    QStringList dirs = SimulatorDialog::defaultHelpDirs();
+    dirs.insert(1, beside.path());
+    makeWindow(0, dirs);
 
     QTest::keyClick(dlg, Qt::Key_F1);
     dlg->action(ID_HELP_CONTENTS)->trigger();
@@ -949,7 +1008,7 @@ void WindowTest::helpOpensFromCurrentDirectory()
 
 void WindowTest::helpMissingShowsError()
 {
-    dlg->helpDirs = {tmp->path()};
+    makeWindow(0, {tmp->path()});
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     onModal([&](QWidget *box) {
@@ -976,7 +1035,7 @@ void WindowTest::closingSavesImage()
 {
     QFETCH(QString, how);
     type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR 3 E CR 4 1 CR"));
-    dlg->monitor.task->memory[0xFFFF] = 0x5A; // not through the keypad
+    QVERIFY(image().mid(0x4000, 2) != QByteArray("\x3E\x41", 2)); // not saved yet
     if (how == u"exit")
         dlg->action(ID_FILE_EXIT)->trigger();
     else
@@ -989,11 +1048,10 @@ void WindowTest::closingSavesImage()
     QCOMPARE(saved.size(), 65536);
     QCOMPARE(quint8(saved.at(0x4000)), quint8(0x3E));
     QCOMPARE(quint8(saved.at(0x4001)), quint8(0x41));
-    QCOMPARE(quint8(saved.at(0xFFFF)), quint8(0x5A));
 
     // The next start finds it.
     makeWindow(0);
-    QCOMPARE(dlg->monitor.task->memory[0x4001], 0x41);
+    QCOMPARE(memory(0x4001), QByteArray("\x41", 1));
 }
 
 void WindowTest::failedSaveIsReported()
@@ -1058,12 +1116,20 @@ void WindowTest::programsRunFromTheWindow()
     QFETCH(int, a);
     QFETCH(int, pc);
 
-    std::copy(program.begin(), program.end(), dlg->monitor.task->memory + 0x4000);
+    load(program, 0x4000);
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(display(), shown);
-    QCOMPARE(dlg->monitor.lastRun(), result);
-    QCOMPARE(int(dlg->monitor.task->A), a);
-    QCOMPARE(int(dlg->monitor.task->PC), pc);
+    const auto hex = [](int v, int digits) {
+        return QString::number(v, 16).toUpper().rightJustified(digits, u'0');
+    };
+    const QString ended = dlg->statusBar()->currentMessage();
+    QVERIFY2(ended.startsWith(result == RUN_STOPPED
+                                  ? QStringLiteral("Stopped at the stop opcode, ") + hex(pc, 4)
+                                  : QStringLiteral("Returned to the monitor")),
+             qPrintable(ended));
+    const QString regs = registers();
+    QVERIFY2(regs.startsWith(QStringLiteral("A = ") + hex(a, 2) + u' '), qPrintable(regs));
+    QVERIFY2(regs.contains(QStringLiteral("P = ") + hex(pc, 4) + u'\n'), qPrintable(regs));
     type(dlg, QStringLiteral("S"));
     QCOMPARE(display(), QStringLiteral("SUBSTUT?")); // the next key acts as at COMAND=
 }
@@ -1076,7 +1142,7 @@ void WindowTest::cutLogIsToldInTheStatusBar()
     const QByteArray program = QByteArray::fromHex("010000"
                                                    "0B78B1C20340"
                                                    "CF");
-    std::copy(program.begin(), program.end(), dlg->monitor.task->memory + 0x4000);
+    load(program, 0x4000);
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit lower = saved;
@@ -1088,8 +1154,8 @@ void WindowTest::cutLogIsToldInTheStatusBar()
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(display(), QStringLiteral("COMAND="));
-    QCOMPARE(dlg->monitor.lastRun(), RUN_STOPPED);
     const QString told = dlg->statusBar()->currentMessage();
+    QVERIFY2(told.startsWith(QStringLiteral("Stopped at the stop opcode, ")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("The trace log ") + tmp->filePath(QStringLiteral("TavroLog.txt"))),
              qPrintable(told));
     QVERIFY2(told.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(told));
@@ -1122,7 +1188,7 @@ void WindowTest::endlessLoopIsInterrupted()
     bool sawRun = false;
     QString during;
     QTimer::singleShot(50, dlg, [&] {
-        sawRun = dlg->monitor.running();
+        sawRun = dlg->statusBar()->currentMessage() == QStringLiteral("Running\u2026");
         // Keys other than ESC are not taken while a program runs.
         type(dlg, QStringLiteral("S 5 CR"));
         QTest::mouseClick(dlg->button(IDC_KEY_G), Qt::LeftButton);
@@ -1142,23 +1208,19 @@ void WindowTest::endlessLoopIsInterrupted()
         SimulatorDialog::closeOnQuitSignals();
     // Should ESC go unheard, the test still ends, and fails.
     bool rescued = false;
-    QTimer::singleShot(10000, dlg, [&] {
-        rescued = dlg->monitor.running();
-        dlg->monitor.control->stop = true;
-    });
+    QTimer::singleShot(10000, dlg, [&] { rescued = stopRun(); });
     type(dlg, QStringLiteral("CR")); // returns when the run has ended
 
     QVERIFY(!rescued);
     QVERIFY(sawRun);
     QCOMPARE(during, QStringLiteral("WAIT"));
-    QVERIFY(!dlg->monitor.running());
-    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
     QCOMPARE(display(), QStringLiteral("COMAND="));
-    QVERIFY(dlg->monitor.task->PC >= 0x4000 && dlg->monitor.task->PC <= 0x4002);
-    const std::uint8_t *mem = dlg->monitor.task->memory;
-    QCOMPARE(mem[0x4000], 0xC3);
-    QCOMPARE(mem[0x4001], 0x00);
-    QCOMPARE(mem[0x4002], 0x40);
+    // Interrupted where the program was: at one of the JMP's three bytes.
+    const QString ended = dlg->statusBar()->currentMessage();
+    QVERIFY2(ended.startsWith(QStringLiteral("Interrupted at 400")) &&
+                 QStringLiteral("012").contains(ended.at(18)) && ended.at(19) == u' ',
+             qPrintable(ended));
+    QCOMPARE(memory(0x4000, 3), QByteArray::fromHex("C30040"));
 
     if (how == u"signal")
         std::signal(SIGTERM, SIG_DFL);
@@ -1207,14 +1269,14 @@ void WindowTest::statusTellsWhatTheKitDid()
     QStatusBar *bar = dlg->statusBar();
     // LXI B,0080; DCX B; MOV A,B; ORA C; JNZ 4003; stop: 10 + 24 × 128 - 3 T-states.
     const QByteArray delay = QByteArray::fromHex("0180000B78B1C20340CF");
-    std::copy(delay.begin(), delay.end(), dlg->monitor.task->memory + 0x4000);
+    load(delay, 0x4000);
     // Long enough to be seen running however fast the machine: four passes of
     // a 65,535-count loop. MVI D,04; LXI B,FFFF; DCX B; MOV A,B; ORA C;
     // JNZ 4205; DCR D; JNZ 4202; stop. Each pass is 10 + (65,535 × 24 - 3)
     // + 4 T-states and 262,143 instructions; the JNZ at 420C is taken three
     // times: 7 + 4 × 1,572,851 + 3 × 10 + 7 = 6,291,448 T-states.
     const QByteArray passes = QByteArray::fromHex("160401FFFF0B78B1C2054215C20242CF");
-    std::copy(passes.begin(), passes.end(), dlg->monitor.task->memory + 0x4200);
+    load(passes, 0x4200);
     QString during;
     QTimer::singleShot(0, dlg, [&] { during = bar->currentMessage(); });
     type(dlg, QStringLiteral("ESC G CR CR 4 2 0 0 CR"));
@@ -1234,7 +1296,7 @@ void WindowTest::statusTellsWhatTheKitDid()
 
     // HLT then JMP 081C: returned, and the not-emulated sentence follows.
     const QByteArray halt = QByteArray::fromHex("76C31C08");
-    std::copy(halt.begin(), halt.end(), dlg->monitor.task->memory + 0x4100);
+    load(halt, 0x4100);
     type(dlg, QStringLiteral("ESC G CR CR 4 1 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("WAIT"));
     QCOMPARE(
@@ -1297,8 +1359,7 @@ void WindowTest::clockFrequencyIsCheckedAndKept()
 
     makeWindow(0);
     QVERIFY(dlg->action(ID_VIEW_KIT_SPEED)->isChecked());
-    dlg->monitor.task->memory[0x4000] = 0x00; // NOP: 4 T-states, 8 µs at 0.5 MHz
-    dlg->monitor.task->memory[0x4001] = 0xCF;
+    load(QByteArray::fromHex("00CF"), 0x4000); // NOP: 4 T-states, 8 µs at 0.5 MHz; stop
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QVERIFY2(dlg->statusBar()->currentMessage().endsWith(QStringLiteral("0.000008 s at 0.500 MHz")),
              qPrintable(dlg->statusBar()->currentMessage()));
@@ -1310,7 +1371,7 @@ void WindowTest::escStopsAPacedEndlessLoopQuickly()
 {
     dlg->action(ID_VIEW_KIT_SPEED)->trigger();
     const QByteArray loop = QByteArray::fromHex("C30040"); // JMP 4000: 10 T-states
-    std::copy(loop.begin(), loop.end(), dlg->monitor.task->memory + 0x4000);
+    load(loop, 0x4000);
     QElapsedTimer sinceStart, sinceEsc;
     qint64 escAt = -1;
     QTimer::singleShot(300, dlg, [&] {
@@ -1319,24 +1380,26 @@ void WindowTest::escStopsAPacedEndlessLoopQuickly()
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
     bool rescued = false;
-    QTimer::singleShot(10000, dlg, [&] {
-        rescued = dlg->monitor.running();
-        dlg->monitor.control->stop = true;
-    });
+    QTimer::singleShot(10000, dlg, [&] { rescued = stopRun(); });
     sinceStart.start();
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     const qint64 stopTook = sinceEsc.elapsed();
     const qint64 ran = sinceStart.elapsed();
     QVERIFY(!rescued);
     QVERIFY(escAt >= 0);
-    QCOMPARE(dlg->monitor.lastRun(), RUN_INTERRUPTED);
     QVERIFY2(stopTook < 500, qPrintable(QString::number(stopTook)));
     // Paced: no more JMPs than 3.072 MHz allows in the time it ran, and a
-    // slice of 10 ms besides (unpaced it would be many millions).
+    // slice of 10 ms besides (unpaced it would be many millions). The status
+    // bar tells how many ran: "Interrupted at 4000 · 12,345 instructions · …".
+    const QString ended = dlg->statusBar()->currentMessage();
+    QVERIFY2(ended.startsWith(QStringLiteral("Interrupted at 400")), qPrintable(ended));
+    const QString count = ended.section(QStringLiteral(" \u00B7 "), 1, 1);
+    QVERIFY2(count.endsWith(QStringLiteral(" instructions")), qPrintable(ended));
+    bool isNumber = false;
+    const qulonglong ranInstructions = count.section(u' ', 0, 0).remove(u',').toULongLong(&isNumber);
+    QVERIFY(isNumber);
     const std::uint64_t most = std::uint64_t(ran + 10) * CLOCK_KHZ_DEFAULT / 10;
-    QVERIFY2(dlg->monitor.task->stats.instructions <= most,
-             qPrintable(QString::number(dlg->monitor.task->stats.instructions)));
-    QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at 400")));
+    QVERIFY2(ranInstructions <= most, qPrintable(ended));
 }
 
 // A start that finds tavro-cli using the image says so, with its process,
@@ -1478,15 +1541,15 @@ void WindowTest::splashComesFirstAndOnce()
     app()->setMainDialog(dlg);
     bool splashAlone = false;
     QTimer::singleShot(100, [&] {
-        QWidget *picture = dlg->splash.pictureWindow;
-        splashAlone = picture && picture->isVisible() && !dlg->windowHandle()->isVisible();
+        QWidget *shown = picture();
+        splashAlone = shown && shown->isVisible() && !dlg->windowHandle()->isVisible();
     });
     QElapsedTimer clock;
     clock.start();
     dlg->show();
     QVERIFY(clock.elapsed() >= 300);
     QVERIFY(splashAlone);
-    QVERIFY(!dlg->splash.pictureWindow->isVisible());
+    QVERIFY(picture() && !picture()->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
 
     // Hidden and shown again: no second picture.
@@ -1494,7 +1557,7 @@ void WindowTest::splashComesFirstAndOnce()
     clock.restart();
     dlg->show();
     QVERIFY(clock.elapsed() < 300);
-    QVERIFY(!dlg->splash.pictureWindow->isVisible());
+    QVERIFY(picture() && !picture()->isVisible());
 }
 
 int main(int argc, char **argv)
