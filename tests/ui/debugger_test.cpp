@@ -137,7 +137,8 @@ private:
     // The text of the Registers box (View > Registers): the machine as the
     // kit's own register command shows it, apart from the panel.
     QString registers();
-    // Types `value` into the panel's field `name` and stores it with Enter.
+    // Types `value` into the panel's field `name`, stores it with Enter and
+    // gives the keys back to the kit.
     void setField(const char *name, const QString &value);
     QByteArray image() const
     {
@@ -236,6 +237,10 @@ QString DebuggerTest::registers()
     });
     poll->start();
     dlg->action(ID_VIEW_REGISTERS)->trigger();
+    // The box gone, the window is the active one again, as on a desktop.
+    dlg->activateWindow();
+    if (!QTest::qWaitForWindowActive(dlg))
+        qWarning("the window is not the active one after the Registers box");
     return text;
 }
 
@@ -246,6 +251,7 @@ void DebuggerTest::setField(const char *name, const QString &value)
     edit->selectAll();
     QTest::keyClicks(edit, value);
     QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
 }
 
 QList<QWidget *> DebuggerTest::kitWidgets() const
@@ -309,7 +315,6 @@ void DebuggerTest::panelFollowsKeysStepsAndRuns()
 
     // A run shows where it ended.
     setField("registerA", QStringLiteral("FF"));
-    QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 2 CR"));
     QVERIFY(
         dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Stopped at the stop opcode, 4003 ")));
@@ -673,15 +678,15 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
 
 void DebuggerTest::resizedWindowKeepsTheKitsProportions()
 {
-    const QRect led = led()->geometry();
+    const QRect small = led()->geometry();
     const QSize size = dlg->size();
     const int top = dlg->menuBar()->height();
     // Wider than tall: the height decides, and the kit is centred.
     dlg->resize(size.width() * 3, (size.height() - top) * 3 / 2 + top);
     QTRY_COMPARE(dlg->width(), size.width() * 3);
     const QRect big = led()->geometry();
-    QVERIFY(big.width() > led.width() * 14 / 10);
-    QVERIFY(qAbs(double(big.width()) / big.height() - double(led.width()) / led.height()) < 0.02);
+    QVERIFY(big.width() > small.width() * 14 / 10);
+    QVERIFY(qAbs(double(big.width()) / big.height() - double(small.width()) / small.height()) < 0.02);
     QVERIFY(qAbs(big.center().x() - dlg->width() / 2) <= 2);
     QVERIFY(dlg->statusBar()->geometry().bottom() == dlg->height() - 1);
     // Smaller than the kit is not possible.
