@@ -2,6 +2,7 @@
 // debugger panel (values after keys, steps and runs, edits in place,
 // breakpoints, its place between starts), the zoom, the menus from the
 // keyboard and the opcode table. Every test has a fresh TMPDIR and settings.
+#include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/ledlabel.h"
@@ -35,44 +36,6 @@
 #include <memory>
 
 namespace {
-
-// Types keypad keys on the keyboard: hexadecimal digits and S, G, M, P as
-// themselves, CR (Enter) and ESC (Esc).
-void type(QWidget *target, const QString &keys)
-{
-    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
-        if (k == u"CR")
-            QTest::keyClick(target, Qt::Key_Return);
-        else if (k == u"ESC")
-            QTest::keyClick(target, Qt::Key_Escape);
-        else
-            QTest::keyClick(target, k.at(0).toLatin1());
-    }
-}
-
-// Closes the next modal box as soon as it is open.
-void closeNextModal()
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            box->close();
-        }
-    });
-    poll->start();
-}
-
-// Takes the URLs meant for the desktop's browser.
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // MVI A,01; INR A; JMP 4002: a loop that passes 4003 again and again.
 const QByteArray LOOP("\x3E\x01\x3C\xC3\x02\x40", 6);
@@ -129,7 +92,7 @@ private:
     // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(std::uint16_t at, const QByteArray &bytes);
     // The LED display, found as any widget of the window is.
-    LedLabel *led() const { return dlg->findChild<LedLabel *>(QStringLiteral("display")); }
+    LedLabel *led() const { return ledOf(dlg); }
     QString display() const { return led()->text(); }
     // A byte of memory, as File > Save Program writes it to a binary file
     // (the status bar says so).
@@ -150,7 +113,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> tmp;
     SimulatorDialog *dlg = nullptr;
-    UrlSink browser;
+    UrlRecorder browser;
 };
 
 void DebuggerTest::init()
@@ -204,45 +167,16 @@ void DebuggerTest::openPanel()
 
 void DebuggerTest::load(std::uint16_t at, const QByteArray &bytes)
 {
-    const QString path = tmp->filePath(QStringLiteral("load.bin"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    QVERIFY(dlg->loadFile(path, at));
+    QVERIFY(putBytes(dlg, tmp->path(), bytes, at));
 }
 
 int DebuggerTest::byteAt(std::uint16_t at)
 {
-    const QString path = tmp->filePath(QStringLiteral("peek.bin"));
-    QFile f(path);
-    if (!dlg->saveFile(path, at, at) || !f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = readBytes(dlg, tmp->path(), at, 1);
     return bytes.size() == 1 ? static_cast<std::uint8_t>(bytes[0]) : -1;
 }
 
-QString DebuggerTest::registers()
-{
-    QString text;
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, &text] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            text = box->text();
-            box->close();
-        }
-    });
-    poll->start();
-    dlg->action(ID_VIEW_REGISTERS)->trigger();
-    // The box gone, the window is the active one again, as on a desktop.
-    dlg->activateWindow();
-    if (!QTest::qWaitForWindowActive(dlg))
-        qWarning("the window is not the active one after the Registers box");
-    return text;
-}
+QString DebuggerTest::registers() { return registersBox(dlg); }
 
 void DebuggerTest::setField(const char *name, const QString &value)
 {
@@ -787,7 +721,7 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
         command == ID_FILE_LOAD || command == ID_FILE_SAVE)
-        closeNextModal();
+        onModal([](QWidget *box) { box->close(); });
     choose(menu, action);
     QCOMPARE(chosen.count(), 1);
     QVERIFY(!menu->isVisible());
@@ -865,7 +799,7 @@ void DebuggerTest::opcodeTableOpensFromTheHelpMenu()
     QTRY_VERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
     destroyWindow();
     makeWindow({tmp->path()});
-    closeNextModal();
+    onModal([](QWidget *box) { box->close(); });
     dlg->command(ID_HELP_OPCODES);
     QVERIFY(!dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
 }

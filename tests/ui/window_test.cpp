@@ -2,6 +2,7 @@
 // boxes. Every test runs in a fresh TMPDIR with a window of its own.
 #include "core/kitlock.h"
 #include "core/opcodes.h"
+#include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/kitserver.h"
@@ -44,56 +45,6 @@
 #include <memory>
 
 #include <sys/resource.h>
-
-namespace {
-
-// Types a sequence of keypad keys on the keyboard: hexadecimal digits and
-// S, G, M, P as themselves, CR (Enter), ESC (Esc) and PREV (Ctrl+Enter).
-void type(QWidget *target, const QString &keys)
-{
-    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
-        if (k == u"CR")
-            QTest::keyClick(target, Qt::Key_Return);
-        else if (k == u"ESC")
-            QTest::keyClick(target, Qt::Key_Escape);
-        else if (k == u"PREV")
-            QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
-        else
-            QTest::keyClick(target, k.at(0).toLatin1());
-    }
-}
-
-// Calls `act` with the next modal box as soon as it is open.
-void onModal(const std::function<void(QWidget *)> &act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-        }
-    });
-    poll->start();
-}
-
-QString boxText(QWidget *box)
-{
-    auto *m = qobject_cast<QMessageBox *>(box);
-    return m ? m->text() : QString();
-}
-
-// Records the URLs handed to the desktop's open handler.
-class OpenRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-} // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -155,7 +106,7 @@ private:
     // looks for it in a user's kit.
     void makeWindow(int splash, const QStringList &helpDirs = {});
     // The LED display, found as any widget of the window is.
-    LedLabel *led() const { return dlg->findChild<LedLabel *>(QStringLiteral("display")); }
+    LedLabel *led() const { return ledOf(dlg); }
     QString display() const { return led()->text(); }
     // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(const QByteArray &bytes, std::uint16_t at);
@@ -193,33 +144,15 @@ void WindowTest::makeWindow(int splash, const QStringList &helpDirs)
 
 void WindowTest::load(const QByteArray &bytes, std::uint16_t at)
 {
-    const QString path = tmp->filePath(QStringLiteral("load.bin"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    QVERIFY(dlg->loadFile(path, at));
+    QVERIFY(putBytes(dlg, tmp->path(), bytes, at));
 }
 
 QByteArray WindowTest::memory(std::uint16_t start, int count)
 {
-    const QString path = tmp->filePath(QStringLiteral("peek.bin"));
-    if (!dlg->saveFile(path, start, static_cast<std::uint16_t>(start + count - 1)))
-        return {};
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readBytes(dlg, tmp->path(), start, count);
 }
 
-QString WindowTest::registers()
-{
-    QString text;
-    onModal([&](QWidget *box) {
-        text = boxText(box);
-        box->close();
-    });
-    dlg->action(ID_VIEW_REGISTERS)->trigger();
-    return text;
-}
+QString WindowTest::registers() { return registersBox(dlg); }
 
 bool WindowTest::stopRun()
 {
@@ -987,7 +920,7 @@ void WindowTest::helpOpensFromCurrentDirectory()
         QFile page(d->filePath(QStringLiteral("Help.html")));
         QVERIFY(page.open(QIODevice::WriteOnly));
     }
-    OpenRecorder recorder;
+    UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     QVERIFY(QDir::setCurrent(here.path()));
     QStringList dirs = SimulatorDialog::defaultHelpDirs();

@@ -1,0 +1,85 @@
+#include "kitdriver.h"
+
+#include "ui/commands.h"
+#include "ui/ledlabel.h"
+#include "ui/simulatordialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+void type(QWidget *target, const QString &keys)
+{
+    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
+        if (k == u"CR")
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (k == u"ESC")
+            QTest::keyClick(target, Qt::Key_Escape);
+        else if (k == u"PREV")
+            QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+        else
+            QTest::keyClick(target, k.at(0).toLatin1());
+    }
+}
+
+void onModal(const std::function<void(QWidget *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+        }
+    });
+    poll->start();
+}
+
+QString boxText(QWidget *box)
+{
+    auto *m = qobject_cast<QMessageBox *>(box);
+    return m ? m->text() : QString();
+}
+
+LedLabel *ledOf(const SimulatorDialog *window)
+{
+    return window->findChild<LedLabel *>(QStringLiteral("display"));
+}
+
+bool putBytes(SimulatorDialog *window, const QString &dir, const QByteArray &bytes, std::uint16_t at)
+{
+    const QString path = dir + QStringLiteral("/put.bin");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return window->loadFile(path, at);
+}
+
+QByteArray readBytes(SimulatorDialog *window, const QString &dir, std::uint16_t start, int count)
+{
+    const QString path = dir + QStringLiteral("/read.bin");
+    if (!window->saveFile(path, start, static_cast<std::uint16_t>(start + count - 1)))
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString registersBox(SimulatorDialog *window)
+{
+    QString text;
+    onModal([&text](QWidget *box) {
+        text = boxText(box);
+        box->close();
+    });
+    window->action(ID_VIEW_REGISTERS)->trigger();
+    // The box gone, the window is the active one again, as on a desktop.
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the window is not the active one after the Registers box");
+    return text;
+}

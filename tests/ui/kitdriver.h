@@ -1,0 +1,55 @@
+// The window's tests drive the kit as a user does: keys typed on the
+// keyboard, the next modal box answered, programs put into memory and read
+// back through File > Load Program and File > Save Program, the machine's
+// registers read from the Registers box, and the URLs the desktop is asked
+// to open. For the tests in tests/ui only.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+
+class LedLabel;
+class QWidget;
+class SimulatorDialog;
+
+// Types keypad keys on the keyboard: hexadecimal digits and S, G, M, P as
+// themselves, CR (Enter), ESC (Esc) and PREV (Ctrl+Enter).
+void type(QWidget *target, const QString &keys);
+
+// Calls `act` with the next modal box as soon as it is open.
+void onModal(const std::function<void(QWidget *)> &act);
+
+// The text of a message box; empty for any other box.
+QString boxText(QWidget *box);
+
+// The window's LED display, found as any of its widgets is.
+LedLabel *ledOf(const SimulatorDialog *window);
+
+// Puts `bytes` into memory at `at` as File > Load Program puts a binary
+// file (kept in `dir`); false when the window refuses.
+bool putBytes(SimulatorDialog *window, const QString &dir, const QByteArray &bytes, std::uint16_t at);
+
+// `count` bytes of memory from `start` on, as File > Save Program writes
+// them to a binary file in `dir` (the status bar says so); empty when the
+// window refuses.
+QByteArray readBytes(SimulatorDialog *window, const QString &dir, std::uint16_t start, int count);
+
+// The text of the Registers box (View > Registers): the machine as the
+// kit's own register command shows it. The window is the active one again
+// afterwards.
+QString registersBox(SimulatorDialog *window);
+
+// Takes the URLs meant for the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
