@@ -71,12 +71,21 @@ QByteArray readBytes(SimulatorDialog *window, const QString &dir, std::uint16_t 
 
 QString registersBox(SimulatorDialog *window)
 {
+    // A timer of this call's own: it cannot outlive `text`, even should the
+    // box never open.
     QString text;
-    onModal([&text](QWidget *box) {
-        text = boxText(box);
-        box->close();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &text] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll.stop();
+            text = boxText(box);
+            box->close();
+        }
     });
+    poll.start();
     window->action(ID_VIEW_REGISTERS)->trigger();
+    poll.stop();
     // The box gone, the window is the active one again, as on a desktop.
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
