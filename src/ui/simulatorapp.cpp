@@ -54,13 +54,16 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
     // An open menu, or the menu bar with the keyboard (F10), takes every key.
     if (qobject_cast<QMenu *>(QApplication::activePopupWidget()) || mainDialog->menuBar()->hasFocus())
         return false;
+    // The widget the key is for: the receiver, or, for a key the desktop
+    // hands to a window first, the widget with the focus there.
+    QWidget *target =
+        receiver->isWidgetType() ? static_cast<QWidget *>(receiver) : QApplication::focusWidget();
     // Text typed into a field of a box (a file name, an address) is the
     // box's, and so is every key of a file dialog. The debugger panel's
     // fields, docked or floating, follow their own rule below.
-    if (QWidget *focus = QApplication::focusWidget();
-        focus && focus->window() != mainDialog && !mainDialog->panelHolds(focus)) {
-        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
-            qobject_cast<QFileDialog *>(focus->window()))
+    if (target && target->window() != mainDialog && !mainDialog->panelHolds(target)) {
+        if (qobject_cast<QLineEdit *>(target) || qobject_cast<QAbstractSpinBox *>(target) ||
+            qobject_cast<QFileDialog *>(target->window()))
             return false;
     }
     auto *key = static_cast<QKeyEvent *>(event);
@@ -68,10 +71,8 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
     if (!id)
         return false;
     // The debugger panel's fields take the kit's keys as text; the window's
-    // own commands (F1, F9, zoom) still work there. A key from the desktop
-    // comes to the window first, on its way to the field with the focus.
-    if (keyOfCommand(id) &&
-        (mainDialog->panelHolds(receiver) || mainDialog->panelHolds(QApplication::focusWidget())))
+    // own commands (F1, F9, zoom) still work there.
+    if (keyOfCommand(id) && mainDialog->panelHolds(target))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
     key->accept();
