@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 
 SimulatorApp::SimulatorApp(int &argc, char **argv)
@@ -16,10 +17,22 @@ SimulatorApp::SimulatorApp(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("tavro"));
     setOrganizationName(QStringLiteral("tavro")); // settings in ~/.config/tavro/
+    carryOverSettings();
     setApplicationVersion(QStringLiteral("1.0"));
     setDesktopFileName(QStringLiteral("tavro"));
     setWindowIcon(QIcon(QStringLiteral(":/tavro.png")));
     accelTable = acceleratorTable();
+}
+
+void carryOverSettings()
+{
+    QSettings now;
+    if (!now.allKeys().isEmpty())
+        return;
+    const QSettings before(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Unknown Organization"), QCoreApplication::applicationName());
+    for (const QString &key : before.allKeys())
+        now.setValue(key, before.value(key));
 }
 
 bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files)

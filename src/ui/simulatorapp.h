@@ -23,6 +23,10 @@
 class KitServer;
 class SimulatorDialog;
 
+// Takes over, once, the settings of versions that named no organization
+// (kept under "Unknown Organization"), when this version has none yet.
+void carryOverSettings();
+
 class SimulatorApp : public QApplication {
     Q_OBJECT
 

@@ -54,6 +54,7 @@ private slots:
     void cleanup();
 
     void startsWithSignOn();
+    void settingsOfEarlierVersionsCarryOver();
     void layoutFollowsTemplate();
     void keysReachTheirOperations_data();
     void keysReachTheirOperations();
@@ -808,6 +809,27 @@ void WindowTest::registersAtStart()
     QCOMPARE(text, QStringLiteral("A = 00  F = 00\nB = 00  C = 00\nD = 00  E = 00\nH = 00  L = 00\n"
                                   "P = 4000\nS = 20FF"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void WindowTest::settingsOfEarlierVersionsCarryOver()
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       tmp->filePath(QStringLiteral("config")));
+    const auto earlier = [] {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("Unknown Organization"), QStringLiteral("tavro"));
+    };
+    earlier()->setValue(QStringLiteral("timing/clockKHz"), 2000);
+    carryOverSettings();
+    const QVariant taken = QSettings().value(QStringLiteral("timing/clockKHz"));
+    // Once only: this version's own settings are never overwritten.
+    earlier()->setValue(QStringLiteral("timing/clockKHz"), 5000);
+    carryOverSettings();
+    const QVariant kept = QSettings().value(QStringLiteral("timing/clockKHz"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+    QCOMPARE(taken.toInt(), 2000);
+    QCOMPARE(kept.toInt(), 2000);
 }
 
 void WindowTest::displayLook()
