@@ -91,7 +91,7 @@ char *putname(char *at, const task85 &t, std::uint8_t op)
 constexpr std::size_t LINEROOM = LINEMAX + NAMEROOM;
 
 // Fills `line` (room for LINEROOM) and returns its length.
-std::size_t formatline(char *line, const task85 &t)
+inline std::size_t formatline(char *line, const task85 &t)
 {
     std::memcpy(line, TEMPLATE, FIXEDLEN);
     const std::uint8_t op = t.memory[t.PC];
@@ -116,16 +116,27 @@ std::size_t formatline(char *line, const task85 &t)
 
 } // namespace
 
-std::size_t tracetask(const task85 &t)
+namespace {
+
+// A line for a log that gives no room in place: standard error, or any
+// stream other than the open log.
+[[gnu::noinline]] std::size_t tracestream(const task85 &t)
 {
-    if (char *at = logroom(logstream, LINEROOM)) {
-        const std::size_t total = formatline(at, t);
-        logfilled(total);
-        return total;
-    }
     char line[LINEROOM];
     const std::size_t total = formatline(line, t);
     fwrite_unlocked(line, 1, total, logstream);
+    return total;
+}
+
+} // namespace
+
+std::size_t tracetask(const task85 &t)
+{
+    char *at = logroom(logstream, LINEROOM);
+    if (at == nullptr)
+        return tracestream(t);
+    const std::size_t total = formatline(at, t);
+    logfilled(total);
     return total;
 }
 

@@ -33,11 +33,8 @@ std::size_t vmessage(std::FILE *stream, const char *format, std::va_list args)
     return written + 1;
 }
 
-void countlog(std::size_t n)
+void stoplog()
 {
-    logbytes += n;
-    if (logfull || logbytes < logcap)
-        return;
     logfull = true;
     std::fflush(stdout);
     std::fprintf(logstream,
@@ -63,8 +60,8 @@ void fatalf(const char *format, ...)
     va_start(args, format);
     vmessage(logstream, format, args);
     va_end(args);
-    // exit() flushes and closes every open stream, so the message reaches
-    // the log when one is open.
+    // exit() flushes every open stream, and the log writes out what it
+    // holds, so the message reaches the log when one is open.
     std::exit(2);
 }
 

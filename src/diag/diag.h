@@ -28,9 +28,17 @@ extern std::uint64_t logcap;
 extern std::uint64_t logbytes;
 extern bool logfull;
 
-// Adds `n` bytes written to the log; on reaching the cap, writes the line
-// that explains why the log stops here and sets logfull.
-void countlog(std::size_t n);
+// Writes the line that explains why the log stops here and sets logfull.
+void stoplog();
+
+// Adds `n` bytes written to the log; on reaching the cap, stops the log.
+// Inline: a traced run counts every line.
+inline void countlog(std::size_t n)
+{
+    logbytes += n;
+    if (!logfull && logbytes >= logcap)
+        stoplog();
+}
 
 // Allocation used by estrdup; a plain hook so tests can make it fail.
 extern void *(*diagalloc)(std::size_t);
