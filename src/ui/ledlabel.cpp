@@ -63,13 +63,13 @@ LedLabel::LedLabel(QWidget *parent)
                                 QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
 
     const QFont gui = QApplication::font();
-    spec.height = -QFontInfo(gui).pixelSize();
-    spec.weight = gui.weight();
-    spec.italic = gui.italic();
-    spec.underline = gui.underline();
-    spec.strikeOut = gui.strikeOut();
-    spec.faceName = gui.family().left(FontSpec::FACE_LENGTH);
-    drawnFont = fontFromSpec(spec);
+    fontDesc.height = -QFontInfo(gui).pixelSize();
+    fontDesc.weight = gui.weight();
+    fontDesc.italic = gui.italic();
+    fontDesc.underline = gui.underline();
+    fontDesc.strikeOut = gui.strikeOut();
+    fontDesc.faceName = gui.family().left(FontSpec::FACE_LENGTH);
+    drawnFont = fontFromSpec(fontDesc);
 
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -82,7 +82,7 @@ LedLabel::LedLabel(QWidget *parent)
 
 LedLabel &LedLabel::setTypeface(const QString &name)
 {
-    spec.faceName = name.left(FontSpec::FACE_LENGTH);
+    fontDesc.faceName = name.left(FontSpec::FACE_LENGTH);
     rebuildFont();
     redraw();
     return *this;
@@ -90,7 +90,7 @@ LedLabel &LedLabel::setTypeface(const QString &name)
 
 LedLabel &LedLabel::setTextSize(int n)
 {
-    spec.height = -n;
+    fontDesc.height = -n;
     rebuildFont();
     redraw();
     return *this;
@@ -98,7 +98,7 @@ LedLabel &LedLabel::setTextSize(int n)
 
 LedLabel &LedLabel::setBold(bool bold)
 {
-    spec.weight = bold ? 600 : 400;
+    fontDesc.weight = bold ? 600 : 400;
     rebuildFont();
     redraw();
     return *this;
@@ -117,7 +117,7 @@ LedLabel &LedLabel::setForeground(quint32 ref)
     return *this;
 }
 
-void LedLabel::rebuildFont() { drawnFont = fontFromSpec(spec); }
+void LedLabel::rebuildFont() { drawnFont = fontFromSpec(fontDesc); }
 
 void LedLabel::redraw()
 {

@@ -46,7 +46,7 @@ public:
     // (QWidget::font() is not the one drawn with).
     quint32 textColor() const { return colour; }
     const QBrush &backgroundBrush() const { return brush; }
-    const FontSpec &fontSpec() const { return spec; }
+    const FontSpec &fontSpec() const { return fontDesc; }
     const QFont &displayFont() const { return drawnFont; }
 
 protected:
@@ -58,8 +58,8 @@ private:
 
     quint32 colour;
     QBrush brush;
-    FontSpec spec;
-    QFont drawnFont; // always made from spec
+    FontSpec fontDesc;
+    QFont drawnFont; // always made from fontDesc
 };
 
 // The font described by `desc`; a positive height is matched against the
