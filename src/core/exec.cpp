@@ -78,6 +78,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
 {
     beginlog(true);
     const bool traced = tracing();
+    runtrace trace;
     std::uint64_t executed = 0;
     int result = RUN_INTERRUPTED;
     const std::uint32_t pacekhz = control != nullptr ? control->pacekhz : 0;
@@ -110,7 +111,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
                     break;
                 }
                 if (traced)
-                    tracecapped(t);
+                    trace.line(t);
                 if (serveentry(t, ds)) {
                     result = RUN_RETURNED;
                     break;

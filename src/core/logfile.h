@@ -42,6 +42,8 @@ inline char *logroom(std::FILE *stream, std::size_t size)
     return openblock.data + openblock.used;
 }
 inline void logfilled(std::size_t size) { openblock.used += size; }
+// The same, said as where the filled part of the block now ends.
+inline void logfilledto(const char *end) { openblock.used = static_cast<std::size_t>(end - openblock.data); }
 
 // Closes a log opened by openlog, noting whether everything written to it
 // reached the file.

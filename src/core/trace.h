@@ -4,7 +4,9 @@
 // around every run; nothing outside src/core needs this header but tests.
 #pragma once
 
+#include "core/logfile.h"
 #include "core/task85.h"
+#include "core/traceline.h"
 #include "diag/diag.h"
 
 #include <cstddef>
@@ -28,6 +30,66 @@ inline void tracecapped(const task85 &t)
     if (!logfull)
         countlog(tracetask(t));
 }
+
+// The trace of one run, written from inside the run's loop. While the log
+// is open, each line is formatted straight into the log's block at a
+// cursor the loop keeps to itself, so a line costs no call and waits on no
+// memory but the machine's own; the block and the count are brought up to
+// date after every line. Anything else written to the log in between (a
+// warning from an instruction) is counted in logbytes, and the next line
+// picks up the block where that left it. With no log open the lines go
+// through tracecapped. Made after the log is opened, used until it closes.
+class runtrace {
+public:
+    runtrace() { follow(); }
+
+    // The line of `t` before its next instruction, counted against the
+    // log's cap.
+    void line(const task85 &t)
+    {
+        if (base == nullptr) {
+            tracecapped(t);
+            return;
+        }
+        if (counted != logbytes)
+            follow();
+        if (full)
+            return;
+        if (at > last) {
+            base = at = logspill();
+            last = base + logblock::SIZE - traceline::LINEROOM;
+        }
+        const std::size_t n = traceline::formatline(at, t);
+        at += n;
+        counted += n;
+        logfilledto(at);
+        logbytes = counted;
+        if (counted >= logcap) {
+            stoplog();
+            follow();
+        }
+    }
+
+private:
+    // Takes the block, the count and the cap's state as the log has them.
+    void follow()
+    {
+        base = logroom(logstream, 0);
+        if (base == nullptr)
+            return;
+        at = base;
+        base -= openblock.used;
+        last = base + logblock::SIZE - traceline::LINEROOM;
+        counted = logbytes;
+        full = logfull;
+    }
+
+    char *base = nullptr; // the block, or nullptr when no log is open
+    char *at = nullptr;   // where the next line goes
+    char *last = nullptr; // the last place a whole line still fits
+    std::uint64_t counted = 0;
+    bool full = false;
+};
 
 // Opens the log (core/logfile.h: a run's as a new file, a step's for
 // appending) and makes it logstream (standard error when it cannot be
