@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::size_t BLOCK = logblock::SIZE;
+constexpr std::size_t PAGE = 4096;
+static_assert(BLOCK % PAGE == 0);
 
 // The one open log: its file, what reached it and the first failure.
 struct logsink {
@@ -51,15 +53,32 @@ logsink sink;
 logblock &block = openblock;
 logtrouble trouble;
 
-// The block's pages are mapped in one go: filled line by line, they would
-// each cost a page fault, and a fault is dear in a virtual machine.
+// The block lies in a huge page where the system offers them, its pages
+// mapped in one go where it does not. Filled line by line, each small page
+// would cost a fault, and in a virtual machine the first touch of every
+// page is dear: for a mebibyte of small pages that is a good part of a
+// short traced run's time, for one huge page almost nothing.
 char *newblock()
 {
-#if defined(__GLIBC__) && defined(MAP_POPULATE)
-    void *p =
-        ::mmap(nullptr, BLOCK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p != MAP_FAILED)
-        return static_cast<char *>(p);
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t HUGEPAGE = 2 << 20;
+    static_assert(BLOCK <= HUGEPAGE);
+    // Twice the size, so that a whole aligned huge page lies inside; the
+    // rest is given back.
+    void *p = ::mmap(nullptr, 2 * HUGEPAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+        char *const raw = static_cast<char *>(p);
+        const std::size_t lead = (HUGEPAGE - reinterpret_cast<std::uintptr_t>(raw) % HUGEPAGE) % HUGEPAGE;
+        char *const data = raw + lead;
+        if (lead != 0)
+            ::munmap(raw, lead);
+        ::munmap(data + HUGEPAGE, HUGEPAGE - lead);
+        ::madvise(data, HUGEPAGE, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(data, BLOCK, MADV_POPULATE_WRITE);
+#endif
+        return data;
+    }
 #endif
     return static_cast<char *>(std::malloc(BLOCK));
 }
@@ -68,6 +87,18 @@ void writeout()
 {
     writeblock(sink, block.data, block.used);
     block.used = 0;
+}
+
+// Writes out the block but for a tail of less than a page, which moves to
+// its start: every write of a long log then starts on a page boundary of
+// the file, from the block's page-aligned start, and the kernel copies
+// data aligned alike on both sides fastest.
+void spill()
+{
+    const std::size_t whole = block.used / PAGE * PAGE;
+    writeblock(sink, block.data, whole);
+    block.used -= whole;
+    std::memmove(block.data, block.data + whole, block.used);
 }
 
 void appendblock(const char *data, std::size_t size)
@@ -79,7 +110,7 @@ void appendblock(const char *data, std::size_t size)
         data += n;
         size -= n;
         if (block.used == BLOCK)
-            writeout();
+            spill();
     }
 }
 
@@ -195,8 +226,8 @@ logblock openblock;
 
 char *logspill()
 {
-    writeout();
-    return block.data;
+    spill();
+    return block.data + block.used;
 }
 
 void closelog(std::FILE *log)

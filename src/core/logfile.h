@@ -26,7 +26,8 @@ struct logblock {
 };
 extern logblock openblock;
 
-// Writes the block out and returns it empty.
+// Writes out the block, but for a tail of less than a page that moves to
+// its start, and returns where the next bytes go.
 char *logspill();
 
 // Room for `size` bytes (at most logblock::SIZE) at the end of the log when

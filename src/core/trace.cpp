@@ -1,8 +1,8 @@
 #include "core/trace.h"
 
 #include "core/logfile.h"
-#include "core/traceline.h"
 #include "core/task85.h"
+#include "core/traceline.h"
 #include "diag/diag.h"
 
 #include <cstddef>

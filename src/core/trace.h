@@ -56,8 +56,8 @@ public:
         if (full)
             return;
         if (at > last) {
-            base = at = logspill();
-            last = base + logblock::SIZE - traceline::LINEROOM;
+            logspill();
+            follow();
         }
         const std::size_t n = traceline::formatline(at, t);
         at += n;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -152,6 +154,61 @@ TEST_F(Driver, ProgramsLeaveTheirResultAndTraceLines)
         EXPECT_EQ(logstream, stderr);
         std::filesystem::remove(logpath); // a step appends to what was there
     }
+}
+
+// A run long enough to write its log in several blocks, with a warning
+// between trace lines on every pass: the log is exactly the lines a plain
+// formatter gives for the loop, so no line is lost, doubled or torn where a
+// block is written out or where a warning joins the lines.
+TEST_F(Driver, LongRunLogIsEveryLineWholeAndInOrder)
+{
+    constexpr unsigned PASSES = 0x3000;    // some 5.5 MB of log
+    poke(0x4000, {0x01, 0x00, PASSES >> 8, // lxi b,3000
+                  0x0B,                    // loop: dcx b
+                  0x30,                    // sim (warns)
+                  0x78,                    // mov a,b
+                  0xB1,                    // ora c
+                  0xC2, 0x03, 0x40,        // jnz loop
+                  0xCF});
+    ASSERT_EQ(runtask(*t, display, nullptr), RUN_STOPPED);
+    const std::string log = logtext();
+    const std::size_t firstwarning = log.find("\nSIM") + 1;
+    ASSERT_NE(firstwarning, 0u) << "SIM leaves a warning in the log";
+    const std::string warning = log.substr(firstwarning, log.find('\n', firstwarning) + 1 - firstwarning);
+
+    unsigned a = 0, bc = 0, cy = 0, z = 0, p = 0;
+    std::string expected;
+    auto line = [&](unsigned pc, std::uint8_t op) {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "PC:%04X SP:20FF  A:%02X B:%02X C:%02X D:00 E:00 H:00 L:00 M:00  CF:%u ZF:%u PF:%u  op:%02X %s\n",
+            pc, a, bc >> 8, bc & 0xFF, cy, z, p, op, t->opnames[op]);
+        expected += text;
+    };
+    line(0x4000, 0x01);
+    bc = PASSES;
+    do {
+        line(0x4003, 0x0B);
+        bc = (bc - 1) & 0xFFFF;
+        line(0x4004, 0x30);
+        expected += warning;
+        line(0x4005, 0x78);
+        a = bc >> 8;
+        line(0x4006, 0xB1);
+        a |= bc & 0xFF;
+        cy = 0;
+        z = a == 0;
+        p = __builtin_parity(a) == 0;
+        line(0x4007, 0xC2);
+    } while (z == 0);
+    line(0x400A, 0xCF);
+
+    ASSERT_GT(expected.size(), 4u << 20);
+    ASSERT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(log == expected) << "first difference at byte "
+                                 << std::mismatch(log.begin(), log.end(), expected.begin()).first -
+                                        log.begin();
 }
 
 TEST_F(Driver, ReturnEntryEndsWithoutExecutingIt)
