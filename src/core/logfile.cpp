@@ -18,8 +18,7 @@
 namespace {
 
 constexpr std::size_t BLOCK = logblock::SIZE;
-constexpr std::size_t PAGE = 4096;
-static_assert(BLOCK % PAGE == 0);
+constexpr std::size_t ROOM = BLOCK + logblock::OVERRUN; // what the block holds
 
 // The one open log: its file, what reached it and the first failure.
 struct logsink {
@@ -62,7 +61,7 @@ char *newblock()
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t HUGEPAGE = 2 << 20;
-    static_assert(BLOCK <= HUGEPAGE);
+    static_assert(ROOM <= HUGEPAGE);
     // Twice the size, so that a whole aligned huge page lies inside; the
     // rest is given back.
     void *p = ::mmap(nullptr, 2 * HUGEPAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,12 +74,12 @@ char *newblock()
         ::munmap(data + HUGEPAGE, HUGEPAGE - lead);
         ::madvise(data, HUGEPAGE, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-        ::madvise(data, BLOCK, MADV_POPULATE_WRITE);
+        ::madvise(data, ROOM, MADV_POPULATE_WRITE);
 #endif
         return data;
     }
 #endif
-    return static_cast<char *>(std::malloc(BLOCK));
+    return static_cast<char *>(std::malloc(ROOM));
 }
 
 void writeout()
@@ -89,28 +88,28 @@ void writeout()
     block.used = 0;
 }
 
-// Writes out the block but for a tail of less than a page, which moves to
-// its start: every write of a long log then starts on a page boundary of
-// the file, from the block's page-aligned start, and the kernel copies
-// data aligned alike on both sides fastest.
+// Writes out the block's first mebibyte once it is full, the bytes past it
+// moving to its start: every write of a long log is then a whole mebibyte
+// at a mebibyte's offset in the file, from the block's page-aligned start,
+// which is where the kernel copies into its page cache fastest.
 void spill()
 {
-    const std::size_t whole = block.used / PAGE * PAGE;
-    writeblock(sink, block.data, whole);
-    block.used -= whole;
-    std::memmove(block.data, block.data + whole, block.used);
+    if (block.used < BLOCK)
+        return;
+    writeblock(sink, block.data, BLOCK);
+    block.used -= BLOCK;
+    std::memcpy(block.data, block.data + BLOCK, block.used);
 }
 
 void appendblock(const char *data, std::size_t size)
 {
     while (size > 0) {
+        spill();
         const std::size_t n = std::min(size, BLOCK - block.used);
         std::memcpy(block.data + block.used, data, n);
         block.used += n;
         data += n;
         size -= n;
-        if (block.used == BLOCK)
-            spill();
     }
 }
 

@@ -20,25 +20,28 @@ std::FILE *openlog(bool fresh);
 // messages reach it through the log's stream. Only logfile.cpp moves it.
 struct logblock {
     static constexpr std::size_t SIZE = 1 << 20; // one write call per mebibyte
-    std::FILE *file = nullptr;                   // the open log's stream; nullptr when none is open
+    // How far the block's bytes may run past SIZE before they are written:
+    // what goes in at once is at most this long.
+    static constexpr std::size_t OVERRUN = 4096;
+    std::FILE *file = nullptr; // the open log's stream; nullptr when none is open
     char *data = nullptr;
     std::size_t used = 0;
 };
 extern logblock openblock;
 
-// Writes out the block, but for a tail of less than a page that moves to
-// its start, and returns where the next bytes go.
+// Writes out the block's first SIZE bytes once it holds that many, the rest
+// moving to its start, and returns where the next bytes go.
 char *logspill();
 
-// Room for `size` bytes (at most logblock::SIZE) at the end of the log when
+// Room for up to logblock::OVERRUN bytes at the end of the log when
 // `stream` is the open log, nullptr otherwise; logfilled then says how much
 // of it was used. Nothing else may be written in between. Inline: a traced
 // run asks once a line.
-inline char *logroom(std::FILE *stream, std::size_t size)
+inline char *logroom(std::FILE *stream)
 {
     if (stream != openblock.file || stream == nullptr)
         return nullptr;
-    if (logblock::SIZE - openblock.used < size)
+    if (openblock.used >= logblock::SIZE)
         return logspill();
     return openblock.data + openblock.used;
 }

@@ -65,7 +65,7 @@ namespace {
 
 std::size_t tracetask(const task85 &t)
 {
-    char *at = logroom(logstream, LINEROOM);
+    char *at = logroom(logstream);
     if (at == nullptr)
         return tracestream(t);
     const std::size_t total = formatline(at, t);

@@ -39,6 +39,7 @@ inline void tracecapped(const task85 &t)
 // warning from an instruction) is counted in logbytes, and the next line
 // picks up the block where that left it. With no log open the lines go
 // through tracecapped. Made after the log is opened, used until it closes.
+static_assert(traceline::LINEROOM <= logblock::OVERRUN);
 class runtrace {
 public:
     runtrace() { follow(); }
@@ -55,7 +56,7 @@ public:
             follow();
         if (full)
             return;
-        if (at > last) {
+        if (at >= spillat) {
             logspill();
             follow();
         }
@@ -74,19 +75,19 @@ private:
     // Takes the block, the count and the cap's state as the log has them.
     void follow()
     {
-        base = logroom(logstream, 0);
+        base = logroom(logstream);
         if (base == nullptr)
             return;
         at = base;
         base -= openblock.used;
-        last = base + logblock::SIZE - traceline::LINEROOM;
+        spillat = base + logblock::SIZE;
         counted = logbytes;
         full = logfull;
     }
 
-    char *base = nullptr; // the block, or nullptr when no log is open
-    char *at = nullptr;   // where the next line goes
-    char *last = nullptr; // the last place a whole line still fits
+    char *base = nullptr;    // the block, or nullptr when no log is open
+    char *at = nullptr;      // where the next line goes
+    char *spillat = nullptr; // where a line no longer starts before the block is written out
     std::uint64_t counted = 0;
     bool full = false;
 };
