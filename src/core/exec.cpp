@@ -66,6 +66,57 @@ void pacewait(runcontrol &control, paceclock::time_point due)
     }
 }
 
+// How a slice of a run ended.
+enum class sliceend { spent, returned, stopped, atbreak };
+
+// Executes up to `count` instructions of a run, the first of the run when
+// `first`: `done` gets how many were executed, `cycles` their base
+// T-states. A copy of the loop for each choice of trace and breakpoints,
+// so the loop a run takes tests neither, and the trace's cursor is the
+// loop's own until the slice ends.
+template <bool Traced, bool Breaks>
+sliceend slice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first, const std::uint8_t *breaks,
+               runtrace &trace, std::uint64_t &done, std::uint64_t &cycles)
+{
+    runtrace cursor = trace;
+    std::uint64_t i = 0, c = 0;
+    sliceend end = sliceend::spent;
+    for (; i < count; ++i) {
+        if constexpr (Breaks) {
+            if (breaks[t.PC] != 0 && (i != 0 || !first)) {
+                end = sliceend::atbreak;
+                break;
+            }
+        }
+        if constexpr (Traced)
+            cursor.line(t);
+        if (serveentry(t, ds)) {
+            end = sliceend::returned;
+            break;
+        }
+        c += dispatch(t);
+        if (t.memory[t.PC] == STOPOPCODE) {
+            ++i;
+            end = sliceend::stopped;
+            break;
+        }
+    }
+    trace = cursor;
+    done = i;
+    cycles = c;
+    return end;
+}
+
+using slicerunner = sliceend (*)(task85 &, DisplayServices &, std::uint64_t, bool, const std::uint8_t *,
+                                 runtrace &, std::uint64_t &, std::uint64_t &);
+
+slicerunner slicerunnerfor(bool traced, bool breaks)
+{
+    if (traced)
+        return breaks ? slice<true, true> : slice<true, false>;
+    return breaks ? slice<false, true> : slice<false, false>;
+}
+
 } // namespace
 
 std::uint64_t pacedslice(std::uint32_t khz)
@@ -92,6 +143,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         const std::uint64_t limit = control != nullptr ? control->limit : 0;
         const std::uint64_t fullslice = pacekhz != 0 ? pacedslice(pacekhz) : runcontrol::SLICE;
         const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
+        const slicerunner runslice = slicerunnerfor(traced, breaks != nullptr);
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
@@ -105,24 +157,12 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             }
             std::uint64_t i = 0;
             std::uint64_t cycles = 0;
-            for (; i < slice; ++i) {
-                if (breaks != nullptr && breaks[t.PC] != 0 && executed + i != 0) {
-                    atbreak = true;
-                    break;
-                }
-                if (traced)
-                    trace.line(t);
-                if (serveentry(t, ds)) {
-                    result = RUN_RETURNED;
-                    break;
-                }
-                cycles += dispatch(t);
-                if (t.memory[t.PC] == STOPOPCODE) {
-                    ++i;
-                    result = RUN_STOPPED;
-                    break;
-                }
-            }
+            const sliceend end = runslice(t, ds, slice, executed == 0, breaks, trace, i, cycles);
+            if (end == sliceend::returned)
+                result = RUN_RETURNED;
+            else if (end == sliceend::stopped)
+                result = RUN_STOPPED;
+            atbreak = end == sliceend::atbreak;
             executed += i;
             t.stats.instructions += i;
             t.stats.tstates += cycles;
