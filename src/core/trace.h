@@ -33,13 +33,11 @@ inline void tracecapped(const task85 &t)
 
 // The trace of one run, written from inside the run's loop. While the log
 // is open, each line is formatted straight into the log's block at a
-// cursor the loop keeps to itself, so a line costs no call and waits on no
-// memory but the machine's own; the block and the count are brought up to
-// date after every line. Anything else written to the log in between (a
+// cursor the loop keeps to itself, so a line costs no call; the block and
+// the count are brought up to date after every line. Anything else written to the log in between (a
 // warning from an instruction) is counted in logbytes, and the next line
 // picks up the block where that left it. With no log open the lines go
 // through tracecapped. Made after the log is opened, used until it closes.
-static_assert(traceline::LINEROOM <= logblock::OVERRUN);
 class runtrace {
 public:
     runtrace() { follow(); }
@@ -91,6 +89,7 @@ private:
     std::uint64_t counted = 0;
     bool full = false;
 };
+static_assert(traceline::LINEROOM <= logblock::OVERRUN, "a line fits in what the block holds past SIZE");
 
 // Opens the log (core/logfile.h: a run's as a new file, a step's for
 // appending) and makes it logstream (standard error when it cannot be
