@@ -50,44 +50,53 @@ public:
             tracecapped(t);
             return;
         }
-        if (counted != logbytes)
+        if (counted != logbytes) {
             follow();
-        if (full)
-            return;
-        if (at >= spillat) {
-            logspill();
-            follow();
+            if (base == nullptr)
+                return;
         }
         const std::size_t n = traceline::formatline(at, t);
         at += n;
         counted += n;
         logfilledto(at);
         logbytes = counted;
-        if (counted >= logcap) {
-            stoplog();
-            follow();
-        }
+        if (at >= limit)
+            pastlimit();
     }
 
 private:
-    // Takes the block, the count and the cap's state as the log has them.
+    // Takes the block and the count as the log has them; once the log is
+    // full, or when none is open, lines go through tracecapped.
     void follow()
     {
-        base = logroom(logstream);
+        base = logfull ? nullptr : logroom(logstream);
         if (base == nullptr)
             return;
         at = base;
         base -= openblock.used;
-        spillat = base + logblock::SIZE;
         counted = logbytes;
-        full = logfull;
+        // The next line to cross either mark writes out the block or
+        // reaches the cap.
+        const std::uint64_t tocap = logcap > counted ? logcap - counted : 0;
+        limit = base + logblock::SIZE;
+        if (tocap < static_cast<std::uint64_t>(limit - at))
+            limit = at + tocap;
     }
 
-    char *base = nullptr;    // the block, or nullptr when no log is open
-    char *at = nullptr;      // where the next line goes
-    char *spillat = nullptr; // where a line no longer starts before the block is written out
+    // After the line that crossed the block's end or the cap.
+    void pastlimit()
+    {
+        if (counted >= logcap)
+            stoplog();
+        else
+            logspill();
+        follow();
+    }
+
+    char *base = nullptr;  // the block; nullptr when no log is open or it is full
+    char *at = nullptr;    // where the next line goes
+    char *limit = nullptr; // the block's end or the cap, whichever comes first
     std::uint64_t counted = 0;
-    bool full = false;
 };
 static_assert(traceline::LINEROOM <= logblock::OVERRUN, "a line fits in what the block holds past SIZE");
 
