@@ -4,10 +4,11 @@
 // in the same iterations (a tight switch interpreter of the same program, or
 // fwrite of the same trace lines), and reports the ratio, which holds on a
 // noisy machine where the absolute figures do not.
-#include "core/exec.h"
-#include "core/opcodes.h"
-#include "core/task85.h"
-#include "core/trace.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/opcodes.h"
+#include "core/cpu/task85.h"
+#include "core/files/image.h"
+#include "core/trace/trace.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>

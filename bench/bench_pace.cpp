@@ -4,11 +4,11 @@
 // slowest, the kit's own and the fastest clock, with tracing off and with the
 // default tracing into a real log file (whose opening and closing the time
 // includes: tens of milliseconds on a busy disk).
-#include "core/exec.h"
-#include "core/opcodes.h"
-#include "core/task85.h"
-#include "core/timing.h"
-#include "core/trace.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/opcodes.h"
+#include "core/cpu/task85.h"
+#include "core/cpu/timing.h"
+#include "core/trace/trace.h"
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>

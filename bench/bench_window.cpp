@@ -5,9 +5,9 @@
 // ratio of the two times says what that costs the run. On a busy machine a
 // run takes longer than its processor time and sees more refreshes, so the
 // most one refresh can cost, the whole panel painted, is measured too.
-#include "core/exec.h"
-#include "core/task85.h"
-#include "core/trace.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/task85.h"
+#include "core/trace/trace.h"
 #include "support/benchmain.h"
 #include "ui/commands.h"
 #include "ui/simulatorapp.h"

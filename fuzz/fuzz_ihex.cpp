@@ -4,7 +4,8 @@
 // it was.
 #include "fuzzkit.h"
 
-#include "core/progfile.h"
+#include "core/files/image.h"
+#include "core/files/progfile.h"
 
 #include <cstring>
 #include <fstream>

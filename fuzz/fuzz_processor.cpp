@@ -2,7 +2,8 @@
 // instruction budget, and every line the run writes to the log well formed.
 #include "fuzzkit.h"
 
-#include "core/exec.h"
+#include "core/cpu/exec.h"
+#include "core/files/image.h"
 #include "diag/diag.h"
 
 #include <cstdio>

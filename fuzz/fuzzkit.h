@@ -3,10 +3,10 @@
 // the first bytes of an input. For the fuzz targets only.
 #pragma once
 
-#include "core/exec.h"
-#include "core/opcodes.h"
-#include "core/task85.h"
-#include "core/trace.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/opcodes.h"
+#include "core/cpu/task85.h"
+#include "core/trace/trace.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // untouched. Used by tavro-cli's main only.
 #pragma once
 
-#include "core/progfile.h"
+#include "core/files/progfile.h"
 
 #include <cstdint>
 #include <string>

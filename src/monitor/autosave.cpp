@@ -1,4 +1,5 @@
 #include "monitor/autosave.h"
+#include "core/files/image.h"
 
 #include "monitor/monitor.h"
 

@@ -9,7 +9,8 @@
 // front end (the window, tavro-cli, the web page).
 #pragma once
 
-#include "core/task85.h"
+#include "core/cpu/task85.h"
+#include "core/files/image.h"
 
 #include <chrono>
 #include <cstdint>

@@ -8,9 +8,9 @@
 // src/diag must not.
 #pragma once
 
-#include "core/exec.h"
-#include "core/task85.h"
-#include "core/timing.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/task85.h"
+#include "core/cpu/timing.h"
 #include "monitor/key.h"
 
 #include <cstdint>

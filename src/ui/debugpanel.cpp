@@ -1,6 +1,6 @@
 #include "ui/debugpanel.h"
 
-#include "core/disasm.h"
+#include "core/tools/disasm.h"
 
 #include <QAction>
 #include <QApplication>

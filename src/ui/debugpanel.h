@@ -5,7 +5,7 @@
 // when to refresh and acts on its signals (autosave, breakpoints of a run).
 #pragma once
 
-#include "core/task85.h"
+#include "core/cpu/task85.h"
 
 #include <QAbstractTableModel>
 #include <QDockWidget>

@@ -1,6 +1,6 @@
 #include "ui/kitserver.h"
 
-#include "core/task85.h"
+#include "core/cpu/task85.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>

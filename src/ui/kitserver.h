@@ -6,7 +6,7 @@
 // the image for the next one. Used by the window's main() and its tests.
 #pragma once
 
-#include "core/kitlock.h"
+#include "core/files/kitlock.h"
 
 #include <QLocalServer>
 #include <QObject>

@@ -1,6 +1,7 @@
 // Tavro: the 8085 trainer kit in a window.
-#include "core/kitlock.h"
-#include "core/task85.h"
+#include "core/cpu/task85.h"
+#include "core/files/image.h"
+#include "core/files/kitlock.h"
 #include "ui/kitserver.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"

@@ -1,13 +1,14 @@
 #include "ui/simulatordialog.h"
 
-#include "core/opcodes.h"
+#include "core/cpu/opcodes.h"
+#include "core/files/image.h"
 #include "ui/aboutdialog.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/progdialogs.h"
 
-#include "core/logfile.h"
-#include "core/progfile.h"
+#include "core/files/progfile.h"
+#include "core/trace/logfile.h"
 
 #include <QAction>
 #include <QApplication>

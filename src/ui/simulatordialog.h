@@ -3,8 +3,8 @@
 // command table turns a keypad command into the one Key it presses.
 #pragma once
 
-#include "core/exec.h"
-#include "core/timing.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/timing.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
 #include "ui/debugpanel.h"

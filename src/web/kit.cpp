@@ -10,11 +10,12 @@
 // and go through the same reader and writer as the window's, with the same
 // sentences for the status line.
 
-#include "core/exec.h"
-#include "core/opcodes.h"
-#include "core/progfile.h"
-#include "core/task85.h"
-#include "core/timing.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/opcodes.h"
+#include "core/cpu/task85.h"
+#include "core/cpu/timing.h"
+#include "core/files/image.h"
+#include "core/files/progfile.h"
 #include "diag/diag.h"
 #include "monitor/autosave.h"
 #include "monitor/key.h"

@@ -1,3 +1,4 @@
+#include "core/files/image.h"
 #include "keypad.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"

@@ -1,8 +1,8 @@
 // The example programs shipped in res/examples: each listing and its Intel
 // HEX file hold the same bytes, and each program, loaded and run with the
 // monitor's GO command, leaves its result in memory or on the display.
-#include "core/progfile.h"
-#include "core/trace.h"
+#include "core/files/progfile.h"
+#include "core/trace/trace.h"
 #include "keypad.h"
 
 #include <gtest/gtest.h>

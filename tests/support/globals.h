@@ -4,8 +4,9 @@
 // makes its own before it changes anything listed here. For tests only.
 #pragma once
 
-#include "core/task85.h"
-#include "core/trace.h"
+#include "core/cpu/task85.h"
+#include "core/files/image.h"
+#include "core/trace/trace.h"
 #include "diag/diag.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "support/tmpdir.h"
 
-#include "core/opcodes.h"
+#include "core/cpu/opcodes.h"
 
 #include <cstdlib>
 #include <filesystem>

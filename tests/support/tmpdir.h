@@ -3,8 +3,9 @@
 // only.
 #pragma once
 
-#include "core/exec.h"
-#include "core/task85.h"
+#include "core/cpu/exec.h"
+#include "core/cpu/task85.h"
+#include "core/files/image.h"
 #include "support/globals.h"
 
 #include <gtest/gtest.h>

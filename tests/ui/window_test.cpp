@@ -1,7 +1,7 @@
 // The kit's window, driven as a user drives it: keys, buttons, menus and
 // boxes. Every test runs in a fresh TMPDIR with a window of its own.
-#include "core/kitlock.h"
-#include "core/opcodes.h"
+#include "core/cpu/opcodes.h"
+#include "core/files/kitlock.h"
 #include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/dialogunits.h"

@@ -1,0 +1,65 @@
+// The two execution drivers: `runtask` runs from PC until the program stops,
+// `steptask` executes one instruction. Both dispatch through the machine
+// state's `ophandlers`, serve the monitor entry addresses (entries.h)
+// themselves and write trace lines to the log (trace.h). The monitor calls
+// them; a front end reaches them only through the monitor.
+#pragma once
+
+#include "core/cpu/task85.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// Results of the drivers.
+inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
+inline constexpr int RUN_STOPPED = 1;     // reached the stop opcode
+inline constexpr int RUN_INTERRUPTED = 2; // stopped from outside or by the budget
+inline constexpr int STEP_AT_STOP = -1;
+inline constexpr int STEP_RETURNED = 0;
+inline constexpr int STEP_EXECUTED = 1;
+
+// What the driver calls back when a program reaches a display entry.
+class DisplayServices {
+public:
+    virtual void clearDisplay() = 0;
+    virtual void appendChar(int code) = 0;
+
+protected:
+    ~DisplayServices() = default;
+};
+
+// Outside control of a run. `stop` may be set from any thread (or from
+// `onslice`); the run ends as interrupted at the next slice boundary. A
+// nonzero `limit` interrupts the run once that many instructions have been
+// executed. `onslice`, when set, is called on the running thread every
+// `SLICE` instructions (a host can process its events there), and while a
+// paced run waits.
+//
+// A nonzero `pacekhz` paces the run to a real kit clocked at that many kHz:
+// slices are cut to at most `PACE_STEP_MS` of the kit's time, and after each
+// one the driver waits until the wall clock has caught up with the T-states
+// executed, checking `stop` at least every `PACE_POLL_MS`.
+struct runcontrol {
+    static constexpr std::uint64_t SLICE = 16384;
+    static constexpr std::uint32_t PACE_STEP_MS = 10;
+    static constexpr std::uint32_t PACE_POLL_MS = 2;
+    std::atomic<bool> stop{false};
+    std::uint64_t limit = 0;
+    std::uint64_t executed = 0; // instructions executed by the last run
+    std::uint32_t pacekhz = 0;
+    std::function<void()> onslice;
+    // Breakpoints: MEMSIZE flags, nonzero where a run ends as interrupted
+    // before the instruction at that address (never before the run's first
+    // instruction, so a run can go on from a breakpoint); null for none.
+    const std::uint8_t *breakpoints = nullptr;
+    bool atbreakpoint = false; // the last run ended at a breakpoint
+};
+
+// The instructions of one paced slice at `khz`: as many as surely take no
+// more than PACE_STEP_MS of the kit's time.
+std::uint64_t pacedslice(std::uint32_t khz);
+
+// Both drivers add what they execute to t.stats and never clear it.
+int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
+int steptask(task85 &t, DisplayServices &ds);

@@ -1,0 +1,173 @@
+#include "core/cpu/timing.h"
+
+#include "core/cpu/exec.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char *SEPARATOR = " \u00B7 ";
+
+// 5536273 -> "5,536,273".
+std::string grouped(std::uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string counted(std::uint64_t n, const char *one, const char *many)
+{
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
+std::string hex4(std::int32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+} // namespace
+
+bool parseclock(const std::string &text, std::uint32_t &khz)
+{
+    std::uint64_t whole = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (whole > CLOCK_KHZ_MAX)
+            return false;
+    }
+    const std::size_t wholedigits = i;
+    std::uint64_t thousandths = 0;
+    std::size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            if (++decimals > 3)
+                return false;
+            thousandths = thousandths * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        }
+    }
+    if (i != text.size() || wholedigits + decimals == 0)
+        return false;
+    for (std::size_t d = decimals; d < 3; ++d)
+        thousandths *= 10;
+    const std::uint64_t value = whole * 1000 + thousandths;
+    if (value < CLOCK_KHZ_MIN || value > CLOCK_KHZ_MAX)
+        return false;
+    khz = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+std::string mhztext(std::uint32_t khz)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%03u", khz / 1000, khz % 1000);
+    return text;
+}
+
+std::uint64_t tstatemicros(std::uint64_t tstates, std::uint32_t khz)
+{
+    // tstates × 1000 / khz, rounded, without overflowing the product.
+    const std::uint64_t whole = tstates / khz, rest = tstates % khz;
+    return whole * 1000 + (rest * 1000 + khz / 2) / khz;
+}
+
+std::string secondstext(std::uint64_t tstates, std::uint32_t khz)
+{
+    const std::uint64_t us = tstatemicros(tstates, khz);
+    char text[40];
+    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(us / 1000000),
+                  static_cast<unsigned long long>(us % 1000000));
+    return text;
+}
+
+std::string timeline(const activity &a, std::uint32_t khz)
+{
+    return std::to_string(a.instructions) + " instructions, " + std::to_string(a.tstates) + " T-states, " +
+           secondstext(a.tstates, khz) + " s at " + mhztext(khz) + " MHz";
+}
+
+std::string statstext(const activity &a, std::uint32_t khz)
+{
+    return counted(a.instructions, "instruction", "instructions") + SEPARATOR +
+           counted(a.tstates, "T-state", "T-states") + SEPARATOR + secondstext(a.tstates, khz) + " s at " +
+           mhztext(khz) + " MHz";
+}
+
+ActivityEnd runend(int runresult)
+{
+    switch (runresult) {
+    case RUN_RETURNED:
+        return ActivityEnd::Returned;
+    case RUN_STOPPED:
+        return ActivityEnd::Stopped;
+    default:
+        return ActivityEnd::Interrupted;
+    }
+}
+
+ActivityEnd stepend(int stepresult)
+{
+    switch (stepresult) {
+    case STEP_AT_STOP:
+        return ActivityEnd::StepAtStop;
+    case STEP_RETURNED:
+        return ActivityEnd::Returned;
+    default:
+        return ActivityEnd::Stepped;
+    }
+}
+
+std::string endtext(ActivityEnd how, std::int32_t pc)
+{
+    switch (how) {
+    case ActivityEnd::Returned:
+        return "Returned to the monitor";
+    case ActivityEnd::Stopped:
+        return "Stopped at the stop opcode, " + hex4(pc);
+    case ActivityEnd::Interrupted:
+        return "Interrupted at " + hex4(pc);
+    case ActivityEnd::Stepped:
+        return "Stepped to " + hex4(pc);
+    case ActivityEnd::StepAtStop:
+        return "At the stop opcode, " + hex4(pc);
+    }
+    return {};
+}
+
+std::string unemulatedtext(const activity &a, const char *const *opnames)
+{
+    if (a.unemulated == 0)
+        return {};
+    // The kit's texts for opcodes without a mnemonic are no name to show.
+    const char *name = opnames != nullptr ? opnames[a.firstUnemulatedOp] : nullptr;
+    std::string what;
+    if (name == nullptr || std::strcmp(name, "INVALID") == 0 || std::strcmp(name, "??") == 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "Opcode %02X", a.firstUnemulatedOp);
+        what = text;
+    } else {
+        for (const char *c = name; *c != '\0'; ++c)
+            what += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    return what + " at " + hex4(a.firstUnemulatedAt) + " is not emulated: the program went on (" +
+           counted(a.unemulated, "such warning", "such warnings") + ", see the log)";
+}
+
+std::string statusline(ActivityEnd how, const task85 &t, std::uint32_t khz)
+{
+    std::string line = endtext(how, t.PC) + SEPARATOR + statstext(t.stats, khz);
+    const std::string warning = unemulatedtext(t.stats, t.opnames);
+    if (!warning.empty())
+        line += SEPARATOR + warning;
+    return line;
+}

@@ -1,0 +1,64 @@
+// The kit's clock and the texts that report program activity in time: the
+// clock frequency and its range, reading it from text, the time a count of
+// T-states takes, and the lines the window and tavro-cli show. Any front end
+// may use it; no Qt.
+#pragma once
+
+#include "core/cpu/task85.h"
+
+#include <cstdint>
+#include <string>
+
+// The clock frequency is kept in kHz: the kit's own 3.072 MHz, and what a
+// user may set, 0.5 to 20 MHz in steps of 1 kHz.
+inline constexpr std::uint32_t CLOCK_KHZ_DEFAULT = 3072;
+inline constexpr std::uint32_t CLOCK_KHZ_MIN = 500;
+inline constexpr std::uint32_t CLOCK_KHZ_MAX = 20000;
+
+constexpr bool clockinrange(std::uint32_t khz) { return khz >= CLOCK_KHZ_MIN && khz <= CLOCK_KHZ_MAX; }
+
+// Reads a frequency in MHz written as a plain decimal number with at most
+// three decimals ("3.072", "2", "0.5"); false for anything else, or a
+// frequency out of range.
+bool parseclock(const std::string &text, std::uint32_t &khz);
+
+// The frequency in MHz with three decimals: "3.072".
+std::string mhztext(std::uint32_t khz);
+
+// The time `tstates` take at `khz`, in microseconds rounded to the nearest.
+std::uint64_t tstatemicros(std::uint64_t tstates, std::uint32_t khz);
+
+// That time in seconds with six decimals: "1.802172".
+std::string secondstext(std::uint64_t tstates, std::uint32_t khz);
+
+// tavro-cli's TIME line: "N instructions, M T-states, S s at F MHz".
+std::string timeline(const activity &a, std::uint32_t khz);
+
+// The statistics of the status bar (UTF-8):
+// "790,135 instructions · 5,536,273 T-states · 1.802172 s at 3.072 MHz".
+std::string statstext(const activity &a, std::uint32_t khz);
+
+// How the last run or single step ended.
+enum class ActivityEnd {
+    Returned,    // a run or step reached the return-to-monitor entry
+    Stopped,     // a run reached the stop opcode
+    Interrupted, // a run was stopped from outside or by its budget
+    Stepped,     // a step executed an instruction
+    StepAtStop,  // a step found the stop opcode and executed nothing
+};
+ActivityEnd runend(int runresult);
+ActivityEnd stepend(int stepresult);
+
+// "Stopped at the stop opcode, 4012", "Returned to the monitor",
+// "Interrupted at 4005", "Stepped to 4003", "At the stop opcode, 4012".
+std::string endtext(ActivityEnd how, std::int32_t pc);
+
+// The sentence about instructions that are not emulated, or an empty text
+// when the activity met none: "HLT at 4012 is not emulated: the program went
+// on (3 such warnings, see the log)". `opnames` are the machine's mnemonic
+// texts.
+std::string unemulatedtext(const activity &a, const char *const *opnames);
+
+// The whole status after a run or step: how it ended, the statistics, and
+// the sentence about not-emulated instructions if any, joined by " · ".
+std::string statusline(ActivityEnd how, const task85 &t, std::uint32_t khz);
