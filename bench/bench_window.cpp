@@ -60,10 +60,10 @@ double gorun(bool panelOpen)
 {
     if (window->debugger()->isHidden() == panelOpen)
         window->command(ID_VIEW_DEBUGGER);
-    for (int id : {ID_KEY_ESC, ID_KEY_G, ID_KEY_CR, ID_KEY_CR, ID_KEY_4, ID_KEY_0, ID_KEY_0, ID_KEY_0})
-        window->command(id);
+    for (Key key : {Key::Esc, Key::G, Key::Cr, Key::Cr, Key::D4, Key::D0, Key::D0, Key::D0})
+        window->press(key);
     const double t0 = cputime();
-    window->command(ID_KEY_CR);
+    window->press(Key::Cr);
     const double took = cputime() - t0;
     // "Stopped at the stop opcode, 400F · 67,108,609 instructions · …"
     const QString told = window->statusBar()->currentMessage();

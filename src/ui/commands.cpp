@@ -7,31 +7,35 @@ namespace {
 constexpr int COL[] = {67, 93, 119, 145, 171, 197, 223, 249};
 constexpr int ROW[] = {81, 102, 123};
 
+// What the keys without a plain caption stand for, for screen readers.
+constexpr const char *CR_TEXT = "Carriage return (Enter); with CTL down, the previous address";
+constexpr const char *ESC_TEXT = "Escape (Esc): back to COMAND=, or stop a running program";
+
 constexpr std::array<KeypadKey, 24> KEYS{{
-    {"CR", IDC_KEY_CR, COL[7], ROW[2], ID_KEY_CR, false},
-    {"0", IDC_KEY_0, COL[0], ROW[0], ID_KEY_0, false},
-    {"2", IDC_KEY_2, COL[1], ROW[0], ID_KEY_2, false},
-    {"4", IDC_KEY_4, COL[2], ROW[0], ID_KEY_4, false},
-    {"7", IDC_KEY_7, COL[3], ROW[0], ID_KEY_7, false},
-    {"A", IDC_KEY_A, COL[4], ROW[0], ID_KEY_A, false},
-    {"D", IDC_KEY_D, COL[5], ROW[0], ID_KEY_D, false},
-    {"M", IDC_KEY_M, COL[6], ROW[0], ID_KEY_M, false},
-    {"ESC", ID_KEY_ESC, COL[7], ROW[0], ID_KEY_ESC, false},
-    {"1", IDC_KEY_1, COL[0], ROW[1], ID_KEY_1, false},
-    {"3", IDC_KEY_3, COL[1], ROW[1], ID_KEY_3, false},
-    {"5", IDC_KEY_5, COL[2], ROW[1], ID_KEY_5, false},
-    {"8", IDC_KEY_8, COL[3], ROW[1], ID_KEY_8, false},
-    {"B", IDC_KEY_B, COL[4], ROW[1], ID_KEY_B, false},
-    {"E", IDC_KEY_E, COL[5], ROW[1], ID_KEY_E, false},
-    {"S", IDC_KEY_S, COL[6], ROW[1], ID_KEY_S, false},
-    {"G", IDC_KEY_G, COL[7], ROW[1], ID_KEY_G, false},
-    {"SHF", IDC_SHF, COL[0], ROW[2], 0, true},
-    {"CTL", IDC_CTL, COL[1], ROW[2], 0, true},
-    {"6", IDC_KEY_6, COL[2], ROW[2], ID_KEY_6, false},
-    {"9", IDC_KEY_9, COL[3], ROW[2], ID_KEY_9, false},
-    {"C", IDC_KEY_C, COL[4], ROW[2], ID_KEY_C, false},
-    {"F", IDC_KEY_F, COL[5], ROW[2], ID_KEY_F, false},
-    {"P", IDC_KEY_P, COL[6], ROW[2], ID_KEY_P, false},
+    {"CR", IDC_KEY_CR, COL[7], ROW[2], Key::Cr, false, CR_TEXT},
+    {"0", IDC_KEY_0, COL[0], ROW[0], Key::D0, false, nullptr},
+    {"2", IDC_KEY_2, COL[1], ROW[0], Key::D2, false, nullptr},
+    {"4", IDC_KEY_4, COL[2], ROW[0], Key::D4, false, nullptr},
+    {"7", IDC_KEY_7, COL[3], ROW[0], Key::D7, false, nullptr},
+    {"A", IDC_KEY_A, COL[4], ROW[0], Key::A, false, nullptr},
+    {"D", IDC_KEY_D, COL[5], ROW[0], Key::D, false, nullptr},
+    {"M", IDC_KEY_M, COL[6], ROW[0], Key::M, false, nullptr},
+    {"ESC", IDC_KEY_ESC, COL[7], ROW[0], Key::Esc, false, ESC_TEXT},
+    {"1", IDC_KEY_1, COL[0], ROW[1], Key::D1, false, nullptr},
+    {"3", IDC_KEY_3, COL[1], ROW[1], Key::D3, false, nullptr},
+    {"5", IDC_KEY_5, COL[2], ROW[1], Key::D5, false, nullptr},
+    {"8", IDC_KEY_8, COL[3], ROW[1], Key::D8, false, nullptr},
+    {"B", IDC_KEY_B, COL[4], ROW[1], Key::B, false, nullptr},
+    {"E", IDC_KEY_E, COL[5], ROW[1], Key::E, false, nullptr},
+    {"S", IDC_KEY_S, COL[6], ROW[1], Key::S, false, nullptr},
+    {"G", IDC_KEY_G, COL[7], ROW[1], Key::G, false, nullptr},
+    {"SHF", IDC_SHF, COL[0], ROW[2], std::nullopt, true, "Shift key"},
+    {"CTL", IDC_CTL, COL[1], ROW[2], std::nullopt, true, "Control key: the next CR steps back one address"},
+    {"6", IDC_KEY_6, COL[2], ROW[2], Key::D6, false, nullptr},
+    {"9", IDC_KEY_9, COL[3], ROW[2], Key::D9, false, nullptr},
+    {"C", IDC_KEY_C, COL[4], ROW[2], Key::C, false, nullptr},
+    {"F", IDC_KEY_F, COL[5], ROW[2], Key::F, false, nullptr},
+    {"P", IDC_KEY_P, COL[6], ROW[2], Key::P, false, nullptr},
 }};
 
 constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
@@ -40,51 +44,62 @@ constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
 // The Enter key of the numeric keypad is Enter as well.
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
+// An entry that presses a key of the kit, and one that raises a command
+// of the window.
+constexpr Accelerator pressKey(Qt::Key qtKey, Qt::KeyboardModifiers modifiers, Key key)
+{
+    return {qtKey, modifiers, key, 0};
+}
+constexpr Accelerator raiseCommand(Qt::Key qtKey, Qt::KeyboardModifiers modifiers, int command)
+{
+    return {qtKey, modifiers, std::nullopt, command};
+}
+
 constexpr std::array<Accelerator, 41> ACCELERATORS{{
-    {Qt::Key_0, NONE, ID_KEY_0},
-    {Qt::Key_1, NONE, ID_KEY_1},
-    {Qt::Key_2, NONE, ID_KEY_2},
-    {Qt::Key_3, NONE, ID_KEY_3},
-    {Qt::Key_4, NONE, ID_KEY_4},
-    {Qt::Key_5, NONE, ID_KEY_5},
-    {Qt::Key_6, NONE, ID_KEY_6},
-    {Qt::Key_7, NONE, ID_KEY_7},
-    {Qt::Key_8, NONE, ID_KEY_8},
-    {Qt::Key_9, NONE, ID_KEY_9},
-    {Qt::Key_A, NONE, ID_KEY_A},
-    {Qt::Key_B, NONE, ID_KEY_B},
-    {Qt::Key_C, NONE, ID_KEY_C},
-    {Qt::Key_D, NONE, ID_KEY_D},
-    {Qt::Key_E, NONE, ID_KEY_E},
-    {Qt::Key_F, NONE, ID_KEY_F},
-    {Qt::Key_G, NONE, ID_KEY_G},
-    {Qt::Key_M, NONE, ID_KEY_M},
-    {Qt::Key_P, NONE, ID_KEY_P},
-    {Qt::Key_S, NONE, ID_KEY_S},
-    {Qt::Key_Return, NONE, ID_KEY_CR},
-    {Qt::Key_Enter, PAD, ID_KEY_CR},
-    {Qt::Key_Escape, NONE, ID_KEY_ESC},
-    {Qt::Key_Return, CTRL, ID_KEY_PREVIOUS},
-    {Qt::Key_Enter, CTRL | PAD, ID_KEY_PREVIOUS},
-    {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
-    {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
-    {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
-    {Qt::Key_F10, NONE, ID_MENU_KEYBOARD},
+    pressKey(Qt::Key_0, NONE, Key::D0),
+    pressKey(Qt::Key_1, NONE, Key::D1),
+    pressKey(Qt::Key_2, NONE, Key::D2),
+    pressKey(Qt::Key_3, NONE, Key::D3),
+    pressKey(Qt::Key_4, NONE, Key::D4),
+    pressKey(Qt::Key_5, NONE, Key::D5),
+    pressKey(Qt::Key_6, NONE, Key::D6),
+    pressKey(Qt::Key_7, NONE, Key::D7),
+    pressKey(Qt::Key_8, NONE, Key::D8),
+    pressKey(Qt::Key_9, NONE, Key::D9),
+    pressKey(Qt::Key_A, NONE, Key::A),
+    pressKey(Qt::Key_B, NONE, Key::B),
+    pressKey(Qt::Key_C, NONE, Key::C),
+    pressKey(Qt::Key_D, NONE, Key::D),
+    pressKey(Qt::Key_E, NONE, Key::E),
+    pressKey(Qt::Key_F, NONE, Key::F),
+    pressKey(Qt::Key_G, NONE, Key::G),
+    pressKey(Qt::Key_M, NONE, Key::M),
+    pressKey(Qt::Key_P, NONE, Key::P),
+    pressKey(Qt::Key_S, NONE, Key::S),
+    pressKey(Qt::Key_Return, NONE, Key::Cr),
+    pressKey(Qt::Key_Enter, PAD, Key::Cr),
+    pressKey(Qt::Key_Escape, NONE, Key::Esc),
+    pressKey(Qt::Key_Return, CTRL, Key::Prev),
+    pressKey(Qt::Key_Enter, CTRL | PAD, Key::Prev),
+    raiseCommand(Qt::Key_R, CTRL, ID_REGISTERS_KEY),
+    raiseCommand(Qt::Key_F1, NONE, ID_HELP_CONTENTS),
+    raiseCommand(Qt::Key_F9, NONE, ID_VIEW_DEBUGGER),
+    raiseCommand(Qt::Key_F10, NONE, ID_MENU_KEYBOARD),
     // Ctrl and + is Ctrl+= or Ctrl+Shift+= on most keyboards, and Ctrl and
     // the keypad's + and - and 0 zoom as well.
-    {Qt::Key_Plus, CTRL, ID_VIEW_ZOOM_IN},
-    {Qt::Key_Plus, CTRL | SHIFT, ID_VIEW_ZOOM_IN},
-    {Qt::Key_Equal, CTRL, ID_VIEW_ZOOM_IN},
-    {Qt::Key_Plus, CTRL | PAD, ID_VIEW_ZOOM_IN},
-    {Qt::Key_Minus, CTRL, ID_VIEW_ZOOM_OUT},
-    {Qt::Key_Minus, CTRL | PAD, ID_VIEW_ZOOM_OUT},
-    {Qt::Key_0, CTRL, ID_VIEW_ACTUAL_SIZE},
-    {Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE},
+    raiseCommand(Qt::Key_Plus, CTRL, ID_VIEW_ZOOM_IN),
+    raiseCommand(Qt::Key_Plus, CTRL | SHIFT, ID_VIEW_ZOOM_IN),
+    raiseCommand(Qt::Key_Equal, CTRL, ID_VIEW_ZOOM_IN),
+    raiseCommand(Qt::Key_Plus, CTRL | PAD, ID_VIEW_ZOOM_IN),
+    raiseCommand(Qt::Key_Minus, CTRL, ID_VIEW_ZOOM_OUT),
+    raiseCommand(Qt::Key_Minus, CTRL | PAD, ID_VIEW_ZOOM_OUT),
+    raiseCommand(Qt::Key_0, CTRL, ID_VIEW_ACTUAL_SIZE),
+    raiseCommand(Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE),
     // Some keyboards send Enter without the keypad flag.
-    {Qt::Key_Enter, NONE, ID_KEY_CR},
-    {Qt::Key_Enter, CTRL, ID_KEY_PREVIOUS},
-    {Qt::Key_O, CTRL, ID_FILE_LOAD},
-    {Qt::Key_S, CTRL, ID_FILE_SAVE},
+    pressKey(Qt::Key_Enter, NONE, Key::Cr),
+    pressKey(Qt::Key_Enter, CTRL, Key::Prev),
+    raiseCommand(Qt::Key_O, CTRL, ID_FILE_LOAD),
+    raiseCommand(Qt::Key_S, CTRL, ID_FILE_SAVE),
 }};
 
 constexpr std::array<MenuItem, 18> MENU{{
@@ -106,21 +121,6 @@ constexpr std::array<MenuItem, 18> MENU{{
     {"&Help", "O&pcode Table", ID_HELP_OPCODES},
     {"&Help", nullptr, 0},
     {"&Help", "Ab&out", ID_HELP_ABOUT},
-}};
-
-// The keypad commands and the keys they press.
-struct CommandKey {
-    int command;
-    Key key;
-};
-
-constexpr std::array<CommandKey, 23> COMMAND_KEYS{{
-    {ID_KEY_0, Key::D0},  {ID_KEY_1, Key::D1},    {ID_KEY_2, Key::D2},          {ID_KEY_3, Key::D3},
-    {ID_KEY_4, Key::D4},  {ID_KEY_5, Key::D5},    {ID_KEY_6, Key::D6},          {ID_KEY_7, Key::D7},
-    {ID_KEY_8, Key::D8},  {ID_KEY_9, Key::D9},    {ID_KEY_A, Key::A},           {ID_KEY_B, Key::B},
-    {ID_KEY_C, Key::C},   {ID_KEY_D, Key::D},     {ID_KEY_E, Key::E},           {ID_KEY_F, Key::F},
-    {ID_KEY_G, Key::G},   {ID_KEY_M, Key::M},     {ID_KEY_P, Key::P},           {ID_KEY_S, Key::S},
-    {ID_KEY_CR, Key::Cr}, {ID_KEY_ESC, Key::Esc}, {ID_KEY_PREVIOUS, Key::Prev},
 }};
 
 } // namespace
@@ -145,18 +145,11 @@ static_assert(ID_FILE_EXAMPLE + EXAMPLES.size() <= ID_FILE_EXAMPLE_END,
 
 std::span<const ExampleProgram> examplePrograms() { return EXAMPLES; }
 
-int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardModifiers modifiers)
+const Accelerator *matchAccelerator(std::span<const Accelerator> table, int qtKey,
+                                    Qt::KeyboardModifiers modifiers)
 {
     for (const Accelerator &a : table)
-        if (a.key == key && a.modifiers == modifiers)
-            return a.command;
-    return 0;
-}
-
-std::optional<Key> keyOfCommand(int command)
-{
-    for (const CommandKey &c : COMMAND_KEYS)
-        if (c.command == command)
-            return c.key;
-    return std::nullopt;
+        if (a.qtKey == qtKey && a.modifiers == modifiers)
+            return &a;
+    return nullptr;
 }

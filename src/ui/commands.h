@@ -1,7 +1,7 @@
-// The kit's command ids and the tables that bind them: the keypad grid,
-// accelerator table 129, menu 131, and the one table that maps a keypad
-// command to the Key it presses. Used by the main window, the application
-// and the window's tests.
+// The window's command ids and the tables that bind keys and commands: the
+// keypad grid and accelerator table 129, whose keypad entries give the Key
+// they press, and menu 131. Used by the main window, the application and
+// the window's tests.
 #pragma once
 
 #include "monitor/key.h"
@@ -9,38 +9,15 @@
 #include <Qt>
 
 #include <optional>
-
 #include <span>
 
-// Command ids of the keypad, the menu and the accelerators.
+// Command ids of the window's own commands: the menu and the accelerators
+// that are no key of the kit.
 enum CommandId : int {
-    ID_KEY_CR = 32771,
-    ID_KEY_S = 32772,
-    ID_KEY_ESC = 32773, // also the control id of the ESC button
-    ID_KEY_PREVIOUS = 32774,
-    ID_KEY_1 = 32775,
-    ID_KEY_2 = 32776,
-    ID_KEY_3 = 32777,
-    ID_KEY_4 = 32778,
-    ID_KEY_5 = 32779,
-    ID_KEY_6 = 32780,
-    ID_KEY_7 = 32781,
-    ID_KEY_8 = 32782,
-    ID_KEY_9 = 32783,
-    ID_KEY_0 = 32784,
-    ID_KEY_A = 32785,
-    ID_KEY_B = 32786,
-    ID_KEY_C = 32787,
-    ID_KEY_D = 32788,
-    ID_KEY_E = 32789,
-    ID_KEY_F = 32790,
-    ID_KEY_G = 32791,
     ID_REGISTERS_KEY = 32795, // Ctrl+R
     ID_FILE_EXIT = 32796,
     ID_VIEW_REGISTERS = 32797,
     ID_HELP_ABOUT = 32799,
-    ID_KEY_M = 32800,
-    ID_KEY_P = 32801,
     ID_VIEW_DEBUGGER = 32840,
     ID_VIEW_ZOOM_IN = 32841,
     ID_VIEW_ZOOM_OUT = 32842,
@@ -57,8 +34,8 @@ enum CommandId : int {
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
 };
 
-// Control ids of the window: the keypad buttons and the two boxes. The ESC
-// button's control id is its command id, ID_KEY_ESC.
+// Control ids of the window: the keypad buttons and the two boxes (each
+// button's object name is "key" and its id).
 enum ControlId : int {
     IDC_KEY_1 = 1003,
     IDC_KEY_2 = 1004,
@@ -83,6 +60,7 @@ enum ControlId : int {
     IDC_KEY_M = 1025,
     IDC_KEY_P = 1026,
     IDC_SHF = 1028,
+    IDC_KEY_ESC = 32773,
 };
 
 // One key of the keypad, in template order (which is the tab order).
@@ -91,23 +69,27 @@ struct KeypadKey {
     const char *text;
     int controlId;
     int x, y;
-    int command; // 0: a toggle key without a command
+    std::optional<Key> key; // the key a click presses; none for a toggle
     bool toggle;
+    const char *description; // for screen readers, where the caption says too little
 };
 inline constexpr int KEY_WIDTH = 24;
 inline constexpr int KEY_HEIGHT = 16;
 std::span<const KeypadKey> keypadKeys();
 
 // One entry of accelerator table 129: matches a key press with exactly
-// these modifiers.
+// these modifiers, and presses a key of the kit or raises one of the
+// window's own commands.
 struct Accelerator {
-    Qt::Key key;
+    Qt::Key qtKey;
     Qt::KeyboardModifiers modifiers;
-    int command;
+    std::optional<Key> key; // a key of the kit
+    int command;            // else a command of the window
 };
 std::span<const Accelerator> acceleratorTable();
-// The command of the entry of `table` that a key press matches, or 0.
-int matchAccelerator(std::span<const Accelerator> table, int key, Qt::KeyboardModifiers modifiers);
+// The entry of `table` that a key press matches, or null.
+const Accelerator *matchAccelerator(std::span<const Accelerator> table, int qtKey,
+                                    Qt::KeyboardModifiers modifiers);
 
 // One item of menu 131. An item without text is a separator.
 struct MenuItem {
@@ -125,6 +107,3 @@ struct ExampleProgram {
     const char *result; // where to see what it did, for the status bar
 };
 std::span<const ExampleProgram> examplePrograms();
-
-// The key a keypad command presses, or nothing for the window's own commands.
-std::optional<Key> keyOfCommand(int command);

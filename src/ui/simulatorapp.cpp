@@ -79,17 +79,21 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
             qobject_cast<QFileDialog *>(target->window()))
             return false;
     }
-    auto *key = static_cast<QKeyEvent *>(event);
-    const int id = matchAccelerator(accelTable, key->key(), key->modifiers());
-    if (!id)
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const Accelerator *match = matchAccelerator(accelTable, keyEvent->key(), keyEvent->modifiers());
+    if (!match)
         return false;
     // The debugger panel's fields take the kit's keys as text; the window's
     // own commands (F1, F9, zoom) still work there.
-    if (keyOfCommand(id) && mainDialog->panelHolds(target))
+    if (match->key && mainDialog->panelHolds(target))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
-    key->accept();
-    if (type == QEvent::KeyPress)
-        mainDialog->command(id);
+    keyEvent->accept();
+    if (type == QEvent::KeyPress) {
+        if (match->key)
+            mainDialog->press(*match->key);
+        else
+            mainDialog->command(match->command);
+    }
     return true;
 }

@@ -1,9 +1,8 @@
-// The application: runs the main window as a modal dialog and translates
-// the kit's keyboard keys into commands of the main window, whichever window
-// has the keyboard, except an open menu (or the menu bar after F10), which
-// takes its keys itself, the debugger panel's fields, which take the
-// keypad's keys as text, and the text fields of boxes. Used by the window's
-// main() and its tests.
+// The application: runs the main window as a modal dialog and hands the
+// keys of accelerator table 129 to the main window, as keys of the kit or as
+// the window's own commands, whichever window has the keyboard, except an open menu (or the menu bar after
+// F10), which takes its keys itself, the debugger panel's fields, which take the keypad's keys as text, and
+// the text fields of boxes. Used by the window's main() and its tests.
 //
 // This folder (src/ui) is the window, in Qt 6 Widgets: the main window and
 // its LED display, the start-up picture, the About box, the command tables,

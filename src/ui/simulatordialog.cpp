@@ -62,23 +62,6 @@ QString fromDisplay(const std::string &text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// What the keys without a plain caption stand for, for screen readers.
-QString keyDescription(int controlId)
-{
-    switch (controlId) {
-    case IDC_KEY_CR:
-        return QStringLiteral("Carriage return (Enter); with CTL down, the previous address");
-    case ID_KEY_ESC:
-        return QStringLiteral("Escape (Esc): back to COMAND=, or stop a running program");
-    case IDC_SHF:
-        return QStringLiteral("Shift key");
-    case IDC_CTL:
-        return QStringLiteral("Control key: the next CR steps back one address");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 QString findHelpFile(const QStringList &dirs)
@@ -225,11 +208,9 @@ void SimulatorDialog::buildWindow()
         b->setObjectName(QStringLiteral("key%1").arg(key.controlId));
         b->setAutoDefault(false);
         b->setCheckable(key.toggle);
-        b->setAccessibleDescription(keyDescription(key.controlId));
-        if (key.command) {
-            const int id = key.command;
-            connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
-        }
+        b->setAccessibleDescription(QString::fromLatin1(key.description));
+        if (const std::optional<Key> pressed = key.key)
+            connect(b, &QPushButton::clicked, this, [this, pressed] { press(*pressed); });
         buttons.insert(key.controlId, b);
         if (previous)
             setTabOrder(previous, b);
@@ -381,45 +362,45 @@ void SimulatorDialog::showDisplay()
 
 bool SimulatorDialog::readCtl() { return buttons.value(IDC_CTL)->isChecked(); }
 
-void SimulatorDialog::command(int id)
+void SimulatorDialog::press(Key key)
 {
-    if (const std::optional<Key> key = keyOfCommand(id)) {
-        if (monitor.running()) {
-            // A running program takes no key but ESC, which stops it.
-            if (*key == Key::Esc)
-                runctl.stop = true;
-            return;
-        }
-        runctl.stop = false;
-        runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
-        runctl.atbreakpoint = false;
-        runClock.restart();
-        monitor.press(*key);
-        if (autosave)
-            autosave->afterKey(monitor);
-        if (runctl.atbreakpoint)
-            showStatus(QStringLiteral("Breakpoint at %1")
-                           .arg(QString::number(monitor.task->PC, 16).toUpper().rightJustified(4, u'0')));
-        if (!panel->isHidden()) {
-            panel->setRunning(false);
-            panel->refresh();
-        }
-        // A trace log the run or step could not write completely is said
-        // once, in the status bar after what the run says of itself: nothing
-        // else in the window shows the log.
-        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty()) {
-            const QString told = QStringLiteral("The %1").arg(QString::fromStdString(trouble.text));
-            const QString shown = status->currentMessage();
-            showStatus(shown.isEmpty() ? told : shown + QStringLiteral(". ") + told);
-        }
-        loadPendingFiles();
-        if (closePending) {
-            closePending = false;
-            reject();
-        }
+    if (monitor.running()) {
+        // A running program takes no key but ESC, which stops it.
+        if (key == Key::Esc)
+            runctl.stop = true;
         return;
     }
+    runctl.stop = false;
+    runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
+    runctl.atbreakpoint = false;
+    runClock.restart();
+    monitor.press(key);
+    if (autosave)
+        autosave->afterKey(monitor);
+    if (runctl.atbreakpoint)
+        showStatus(QStringLiteral("Breakpoint at %1")
+                       .arg(QString::number(monitor.task->PC, 16).toUpper().rightJustified(4, u'0')));
+    if (!panel->isHidden()) {
+        panel->setRunning(false);
+        panel->refresh();
+    }
+    // A trace log the run or step could not write completely is said
+    // once, in the status bar after what the run says of itself: nothing
+    // else in the window shows the log.
+    if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty()) {
+        const QString told = QStringLiteral("The %1").arg(QString::fromStdString(trouble.text));
+        const QString shown = status->currentMessage();
+        showStatus(shown.isEmpty() ? told : shown + QStringLiteral(". ") + told);
+    }
+    loadPendingFiles();
+    if (closePending) {
+        closePending = false;
+        reject();
+    }
+}
 
+void SimulatorDialog::command(int id)
+{
     static constexpr struct {
         int id;
         void (SimulatorDialog::*handler)();

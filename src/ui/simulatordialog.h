@@ -1,6 +1,6 @@
 // The main window: the LED display above the keypad, the menu bar, and the
-// monitor they drive. Every key, clicked or typed, raises one command; the
-// command table turns a keypad command into the one Key it presses.
+// monitor they drive. Every key of the kit, clicked or typed, is pressed as
+// the one Key its table entry gives.
 #pragma once
 
 #include "core/cpu/exec.h"
@@ -71,7 +71,10 @@ public:
     static constexpr const char *CLOCK_KEY = "timing/clockKHz";
     static constexpr const char *KIT_SPEED_KEY = "timing/kitSpeed";
 
-    // Raises one command: a keypad key, a menu item or an accelerator.
+    // A key of the kit, clicked or typed: pressed on the kit, except while
+    // a program runs, which takes ESC only and stops.
+    void press(Key key);
+    // Raises one of the window's own commands: a menu item or an accelerator.
     void command(int id);
 
     QAbstractButton *button(int controlId) const { return buttons.value(controlId); }

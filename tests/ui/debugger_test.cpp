@@ -465,7 +465,7 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: none"));
     QTest::mouseClick(led(), Qt::LeftButton);
     dlg->statusBar()->clearMessage();
-    QTimer::singleShot(200, dlg, [this] { dlg->command(ID_KEY_ESC); });
+    QTimer::singleShot(200, dlg, [this] { dlg->press(Key::Esc); });
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Interrupted at ")));
     // ESC is no breakpoint.

@@ -305,7 +305,7 @@ void WindowTest::keysReachTheirOperations_data()
                                          << "IO";
     QTest::newRow("CR") << "ESC S" << int(IDC_KEY_CR) << "CR"
                         << "MEMO";
-    QTest::newRow("ESC") << "ESC S" << int(ID_KEY_ESC) << "ESC"
+    QTest::newRow("ESC") << "ESC S" << int(IDC_KEY_ESC) << "ESC"
                          << "COMAND=";
     QTest::newRow("previous address") << "ESC S CR CR 4 0 0 1 CR" << 0 << "PREV"
                                       << "4000  00";
@@ -396,7 +396,7 @@ void WindowTest::enterAndEscDoNotClose()
     QVERIFY(dlg->isVisible());
     QCOMPARE(display(), QStringLiteral("COMAND="));
     // Also when a key arrives at a button that has the focus.
-    QTest::keyClick(dlg->button(ID_KEY_ESC), Qt::Key_Return);
+    QTest::keyClick(dlg->button(IDC_KEY_ESC), Qt::Key_Return);
     QTest::keyClick(dlg->button(IDC_KEY_CR), Qt::Key_Escape);
     QVERIFY(dlg->isVisible());
 }
@@ -648,7 +648,7 @@ void WindowTest::handedOverFilesWaitForTheRun()
     QTimer::singleShot(200, dlg, [&] {
         duringRun = image().mid(0x4000, 1); // a load is saved to the image at once
         statusDuringRun = dlg->statusBar()->currentMessage();
-        dlg->command(ID_KEY_ESC);
+        dlg->press(Key::Esc);
     });
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(duringRun, QByteArray(1, '\0'));
@@ -675,7 +675,7 @@ void WindowTest::loadAndSaveRefusedWhileRunning()
         saved = dlg->saveFile(tmp->filePath(QStringLiteral("out.hex")), 0x4000, 0x4001);
         saveStatus = dlg->statusBar()->currentMessage();
         dlg->command(ID_FILE_LOAD); // no file dialog comes up
-        dlg->command(ID_KEY_ESC);
+        dlg->press(Key::Esc);
     });
     type(dlg, QStringLiteral("CR"));
     QVERIFY(!loaded);
@@ -1128,7 +1128,7 @@ void WindowTest::endlessLoopIsInterrupted_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("Esc key") << "key";
     QTest::newRow("ESC button") << "button";
-    QTest::newRow("ESC command") << "command";
+    QTest::newRow("ESC pressed on the kit") << "press";
     QTest::newRow("closing the window") << "close";
     QTest::newRow("termination signal") << "signal";
 }
@@ -1151,9 +1151,9 @@ void WindowTest::endlessLoopIsInterrupted()
         if (how == u"key")
             QTest::keyClick(dlg, Qt::Key_Escape);
         else if (how == u"button")
-            QTest::mouseClick(dlg->button(ID_KEY_ESC), Qt::LeftButton);
-        else if (how == u"command")
-            dlg->command(ID_KEY_ESC);
+            QTest::mouseClick(dlg->button(IDC_KEY_ESC), Qt::LeftButton);
+        else if (how == u"press")
+            dlg->press(Key::Esc);
         else if (how == u"signal")
             std::raise(SIGTERM);
         else
@@ -1208,7 +1208,7 @@ void WindowTest::boxesOpenDuringRun()
                 about->close();
             });
             dlg->action(ID_HELP_ABOUT)->trigger();
-            dlg->command(ID_KEY_ESC);
+            dlg->press(Key::Esc);
         });
         QTest::keyClick(dlg, Qt::Key_R, Qt::ControlModifier);
     });
