@@ -530,8 +530,9 @@ void DebuggerPanel::showInstructions()
         for (int i = 0; i < d.length; ++i)
             bytes += (i ? QStringLiteral(" ") : QString()) +
                      hex(task->memory[static_cast<std::uint16_t>(at + i)], 2);
-        const QString text =
-            QString::fromStdString(d.text) + (d.emulated ? QString() : QStringLiteral("  ; not emulated"));
+        const char *note = instructionnote(task->memory[at]);
+        const QString text = QString::fromStdString(d.text) +
+                             (note ? QStringLiteral("  ; ") + QString::fromLatin1(note) : QString());
         const QString mark = (row == 0 ? PC_MARK : QString()) + (breaks.has(at) ? BREAK_MARK : QString());
         item->setText(0, mark);
         item->setText(1, hex(at, 4));

@@ -272,7 +272,7 @@ TEST_F(Cli, BadLoadOrSaveOptionPressesNothingAndLeavesTheImage)
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"--load", good, "--load", bad, "ESC"}, bad + " line 1: checksum is FF, the record adds up to 8B"},
+        {{"--load", good, "--load", bad, "ESC"}, bad + " line 1: checksum is FF, the record needs 8B"},
         {{"--load", bin, "ESC"},
          bin + " is a binary file: give the address to load it at, as in " + bin + "@4000"},
         {{"--load", bin + "@FF00"}, bin + " does not fit in memory: 512 bytes from FF00 run past FFFF"},

@@ -232,7 +232,7 @@ void DebuggerTest::panelFollowsKeysStepsAndRuns()
     QCOMPARE(instructionRow(0, 2), QStringLiteral("3E 41"));
     QCOMPARE(instructionRow(0, 3), QStringLiteral("MVI A,41H"));
     QCOMPARE(instructionRow(1, 3), QStringLiteral("INR A"));
-    QCOMPARE(instructionRow(2, 3), QStringLiteral("RST 1  ; not emulated"));
+    QCOMPARE(instructionRow(2, 3), QStringLiteral("RST 1  ; stops the run on this kit"));
     QCOMPARE(reg("registerPC"), QStringLiteral("4000"));
 
     // Each step moves PC and the registers along.
@@ -256,7 +256,7 @@ void DebuggerTest::panelFollowsKeysStepsAndRuns()
     QVERIFY(child<QCheckBox>("flagZ")->isChecked());
     QVERIFY(child<QCheckBox>("flagAC")->isChecked());
     QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
-    QCOMPARE(instructionRow(0, 3), QStringLiteral("RST 1  ; not emulated"));
+    QCOMPARE(instructionRow(0, 3), QStringLiteral("RST 1  ; stops the run on this kit"));
 
     // Every field has a name for screen readers.
     for (QWidget *w : panel()->findChildren<QWidget *>()) {

@@ -174,7 +174,7 @@ std::string IhexReader::record(std::string_view line)
         sum += bytes[i];
     const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
     if (bytes.back() != expected)
-        return "checksum is " + hex2(bytes.back()) + ", the record adds up to " + hex2(expected);
+        return "checksum is " + hex2(bytes.back()) + ", the record needs " + hex2(expected);
     return apply(bytes[3], static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]), bytes.data() + 4, length);
 }
 

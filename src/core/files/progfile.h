@@ -5,7 +5,7 @@
 // Loading is all or nothing: a file is read and checked in full into a
 // ProgramImage first, and only a good one is copied into the machine. Every
 // error is one plain sentence that starts with the file's name, for example
-// "prog.hex line 7: checksum is 3A, the record adds up to 3B".
+// "prog.hex line 7: checksum is 3A, the record needs 3B".
 #pragma once
 
 #include "core/cpu/task85.h"

@@ -1,5 +1,6 @@
 #include "core/tools/disasm.h"
 
+#include "core/cpu/entries.h"
 #include "core/cpu/opcodes.h"
 
 #include <cstdio>
@@ -284,6 +285,13 @@ int instructionlength(std::uint8_t op)
 
 bool emulated(std::uint8_t op) { return emulatedop(op); }
 
+const char *instructionnote(std::uint8_t op)
+{
+    if (op == STOPOPCODE)
+        return "stops the run on this kit";
+    return emulated(op) ? nullptr : "not emulated";
+}
+
 namespace {
 
 // The mnemonic and its register operands, followed by the separator the
@@ -379,8 +387,8 @@ std::string listingline(const std::uint8_t *memory, std::uint16_t address)
     char line[64];
     std::snprintf(line, sizeof line, "%04X  %-8s  ", address, bytes);
     std::string text = line + d.text;
-    if (!d.emulated)
-        text += "  ; not emulated";
+    if (const char *note = instructionnote(memory[address]))
+        text += std::string("  ; ") + note;
     return text;
 }
 

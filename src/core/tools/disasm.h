@@ -69,9 +69,14 @@ struct disassembly {
 // FFFF are read from 0000 on).
 disassembly disassemble(const std::uint8_t *memory, std::uint16_t address);
 
+// What the kit does with `op` where that is not what an 8085 does: "stops
+// the run on this kit" for the stop opcode, "not emulated" for an
+// instruction the kit does not carry out; nullptr for every other opcode.
+const char *instructionnote(std::uint8_t op);
+
 // One line of a listing: address, the instruction's bytes and its text, with
-// "; not emulated" after an instruction the kit does not emulate:
-// "4000  3E 07     MVI A,07H".
+// the instruction's note after a semicolon where it has one:
+// "4000  3E 07     MVI A,07H", "4007  76        HLT  ; not emulated".
 std::string listingline(const std::uint8_t *memory, std::uint16_t address);
 
 // The listing of the instructions that start from `start` through `end`

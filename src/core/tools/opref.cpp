@@ -1,5 +1,6 @@
 #include "core/tools/opref.h"
 
+#include "core/cpu/entries.h"
 #include "core/cpu/tstates.h"
 #include "core/tools/disasm.h"
 
@@ -29,7 +30,8 @@ std::string opcodetablehtml()
         html += row;
         html += flagnames(opcodeinfos[op].flags);
         html += "</td><td>";
-        html += emulated(op) ? "yes" : "no";
+        // The stop opcode is carried out by the drivers, not by a handler.
+        html += op == STOPOPCODE ? "stops the run on this kit" : emulated(op) ? "yes" : "no";
         html += "</td></tr>\n";
     }
     html += "</table>\n";

@@ -185,13 +185,13 @@ TEST_F(ProgFile, SummaryGivesCountRangeAndStart)
 TEST_F(ProgFile, BadIntelHexFilesChangeNothing)
 {
     const std::string good = rec(0, 0x4000, {0x3E, 0x41});
-    // The record of line 7 adds up to 3B and says 3A.
+    // The record of line 7 says 3A where its bytes need 3B.
     ASSERT_EQ(rec(0, 0x4100, {0x83}), ":01410000833B\n");
     const std::string sixGood = good + good + "\n" + good + good + good;
     const struct {
         std::string text, message;
     } cases[] = {
-        {sixGood + ":01410000833A\n" + END, "prog.hex line 7: checksum is 3A, the record adds up to 3B"},
+        {sixGood + ":01410000833A\n" + END, "prog.hex line 7: checksum is 3A, the record needs 3B"},
         {good + "04000000\n" + END, "prog.hex line 2: a record starts with \":\", not with \"0\""},
         {good + ";comment\n" + END, "prog.hex line 2: a record starts with \":\", not with \";\""},
         {":02400000 3E4137\n" + END, "prog.hex line 1: a space at column 10 is not a hexadecimal digit"},

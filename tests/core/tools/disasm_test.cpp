@@ -360,10 +360,10 @@ TEST(Disassembler, OperandFormsAndFlagNamesOfTheReference)
     EXPECT_EQ(flagnames(0), "");
 }
 
-TEST(Listing, LinesShowAddressBytesTextAndTheUnemulatedMark)
+TEST(Listing, LinesShowAddressBytesTextAndTheNotes)
 {
     std::vector<std::uint8_t> memory(MEMSIZE);
-    const std::uint8_t program[] = {0x3E, 0x07, 0x32, 0x50, 0x40, 0xD3, 0x01, 0x76, 0xC2, 0x05, 0x40};
+    const std::uint8_t program[] = {0x3E, 0x07, 0x32, 0x50, 0x40, 0xD3, 0x01, 0x76, 0xC2, 0x05, 0x40, 0xCF};
     std::copy(std::begin(program), std::end(program), memory.begin() + 0x4000);
     const std::vector<std::string> want = {
         "4000  3E 07     MVI A,07H",
@@ -371,9 +371,11 @@ TEST(Listing, LinesShowAddressBytesTextAndTheUnemulatedMark)
         "4005  D3 01     OUT 01H  ; not emulated",
         "4007  76        HLT  ; not emulated",
         "4008  C2 05 40  JNZ 4005H",
+        "400B  CF        RST 1  ; stops the run on this kit",
     };
+    EXPECT_EQ(listing(memory.data(), 0x4000, 0x400B), want);
     // The last instruction starts at the end address and reaches past it.
-    EXPECT_EQ(listing(memory.data(), 0x4000, 0x4008), want);
+    EXPECT_EQ(listing(memory.data(), 0x4000, 0x4008), std::vector<std::string>(want.begin(), want.end() - 1));
     EXPECT_EQ(listing(memory.data(), 0x4000, 0x4000),
               std::vector<std::string>(want.begin(), want.begin() + 1));
     EXPECT_TRUE(listing(memory.data(), 0x4001, 0x4000).empty());
