@@ -9,7 +9,9 @@
 #include "core/cpu/task85.h"
 #include "core/trace/trace.h"
 #include "support/benchmain.h"
+#include "ui/breakpoints.h"
 #include "ui/commands.h"
+#include "ui/debugpanel.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
@@ -106,7 +108,8 @@ void BM_PanelRefresh(benchmark::State &state)
     if (window->debugger()->isHidden())
         window->command(ID_VIEW_DEBUGGER);
     task85 &t = *inittask();
-    DebuggerPanel own(nullptr);
+    const Breakpoints none;
+    DebuggerPanel own(none, nullptr);
     DebuggerPanel *panel = &own;
     panel->setTask(&t);
     panel->resize(window->debugger()->size());

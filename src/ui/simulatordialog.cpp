@@ -243,7 +243,7 @@ void SimulatorDialog::buildDebugger()
     dockHost->setWindowFlags(Qt::Widget);
     dockHost->setObjectName(QStringLiteral("debuggerDock"));
     dockHost->setDockOptions(QMainWindow::AnimatedDocks);
-    panel = new DebuggerPanel(dockHost);
+    panel = new DebuggerPanel(breakpoints, dockHost);
     dockHost->addDockWidget(Qt::RightDockWidgetArea, panel);
     panel->hide();
     dockHost->hide();
@@ -271,8 +271,11 @@ void SimulatorDialog::buildDebugger()
     };
     connect(panel, &DebuggerPanel::registersEdited, this, edited);
     connect(panel, &DebuggerPanel::memoryEdited, this, edited);
-    connect(panel, &DebuggerPanel::breakpointsChanged, this,
-            [this] { runctl.breakpoints = panel->breakpoints().driverFlags(); });
+    connect(panel, &DebuggerPanel::breakpointAsked, this, [this](std::uint16_t at) {
+        breakpoints.toggle(at);
+        runctl.breakpoints = breakpoints.driverFlags();
+        panel->showBreakpoints();
+    });
 }
 
 void SimulatorDialog::showStatus(const QString &message)

@@ -7,6 +7,7 @@
 #include "core/cpu/timing.h"
 #include "monitor/autosave.h"
 #include "monitor/monitor.h"
+#include "ui/breakpoints.h"
 #include "ui/debugpanel.h"
 #include "ui/ledlabel.h"
 #include "ui/splashwindow.h"
@@ -196,6 +197,7 @@ private:
     QHash<int, QAbstractButton *> buttons;
     QHash<int, QAction *> actions;
 
+    Breakpoints breakpoints; // where a GO run stops
     runcontrol runctl;
     std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
     QElapsedTimer runClock;

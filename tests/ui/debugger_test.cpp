@@ -5,6 +5,7 @@
 #include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
+#include "ui/memorytable.h"
 #include "ui/ledlabel.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
@@ -28,7 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -86,8 +88,22 @@ private:
     QString reg(const char *name) const { return child<QLineEdit>(name)->text(); }
     QString instructionRow(int row, int column) const
     {
-        return child<QTreeWidget>("instructions")->topLevelItem(row)->text(column);
+        return child<QTreeView>("instructions")->model()->index(row, column).data().toString();
     }
+    // What a screen reader hears of the byte at `at` in the memory view.
+    QString memoryCell(std::uint16_t at) const
+    {
+        return child<QTableView>("memory")
+            ->model()
+            ->index(at / MemoryModel::BYTES_PER_ROW, at % MemoryModel::BYTES_PER_ROW)
+            .data(Qt::AccessibleTextRole)
+            .toString();
+    }
+    // Types `address` into the memory view's Go to field and Enter.
+    void goTo(const QString &address);
+    // Chooses row `row` of the memory view's follow box (PC, HL, SP,
+    // Address) from the keyboard.
+    void followChoice(int row);
     void openPanel();
     // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(std::uint16_t at, const QByteArray &bytes);
@@ -188,6 +204,25 @@ void DebuggerTest::setField(const char *name, const QString &value)
     QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
 }
 
+void DebuggerTest::goTo(const QString &address)
+{
+    auto *field = child<QLineEdit>("memoryAddress");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, address);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void DebuggerTest::followChoice(int row)
+{
+    auto *box = child<QComboBox>("memoryFollow");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentIndex(), row);
+}
+
 QList<QWidget *> DebuggerTest::kitWidgets() const
 {
     QList<QWidget *> widgets{led(), dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
@@ -261,7 +296,7 @@ void DebuggerTest::panelFollowsKeysStepsAndRuns()
     // Every field has a name for screen readers.
     for (QWidget *w : panel()->findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QTableView *>(w) ||
-            qobject_cast<QTreeWidget *>(w)) {
+            qobject_cast<QTreeView *>(w)) {
             QAccessibleInterface *access = QAccessible::queryAccessibleInterface(w);
             QVERIFY(access);
             QVERIFY2(!access->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
@@ -338,10 +373,7 @@ void DebuggerTest::registerAndFlagEditsChangeTheMachine()
 void DebuggerTest::memoryEditReachesMemoryAndTheImage()
 {
     openPanel();
-    auto *address = child<QLineEdit>("memoryAddress");
-    address->setFocus();
-    QTest::keyClicks(address, QStringLiteral("4105"));
-    QTest::keyClick(address, Qt::Key_Return);
+    goTo(QStringLiteral("4105"));
     auto *view = child<QTableView>("memory");
     QCOMPARE(MemoryModel::addressOf(view->currentIndex()), std::uint16_t(0x4105));
 
@@ -402,20 +434,30 @@ void DebuggerTest::memoryViewFollowsPcHlSpOrAnAddress()
     setField("registerSP", QStringLiteral("20FF"));
     auto *view = child<QTableView>("memory");
     const auto shown = [&] { return MemoryModel::addressOf(view->currentIndex()); };
+    const auto inSight = [&] {
+        return view->visualRect(view->currentIndex()).intersects(view->viewport()->rect());
+    };
+    // The follow box: PC, HL, SP, and the address typed last.
     const struct {
-        DebuggerPanel::Follow follow;
+        int choice;
         std::uint16_t at;
-    } cases[] = {{DebuggerPanel::Follow::HL, 0x3021},
-                 {DebuggerPanel::Follow::SP, 0x20FF},
-                 {DebuggerPanel::Follow::PC, 0x4000},
-                 {DebuggerPanel::Follow::Address, 0xFFF0}};
+    } cases[] = {{1, 0x3021}, {2, 0x20FF}, {0, 0x4000}};
     for (const auto &c : cases) {
-        panel()->follow(c.follow, 0xFFF0);
+        followChoice(c.choice);
         QCOMPARE(shown(), c.at);
-        QVERIFY(view->visualRect(view->currentIndex()).intersects(view->viewport()->rect()));
+        QVERIFY(inSight());
     }
+    goTo(QStringLiteral("fff0"));
+    QCOMPARE(shown(), std::uint16_t(0xFFF0));
+    QVERIFY(inSight());
+    QCOMPARE(child<QComboBox>("memoryFollow")->currentIndex(), 3);
+    followChoice(0);
+    QCOMPARE(shown(), std::uint16_t(0x4000));
+    followChoice(3);
+    QCOMPARE(shown(), std::uint16_t(0xFFF0));
     // Following PC, the view moves with every step.
-    panel()->follow(DebuggerPanel::Follow::PC);
+    followChoice(0);
+    QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR S CR 4 0 0 0 CR"));
     QCOMPARE(shown(), std::uint16_t(0x4001));
 }
@@ -426,12 +468,12 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     load(0x4000, LOOP);
     type(dlg, QStringLiteral("ESC"));
     // Set from the instruction list: the third row is JMP at 4003.
-    auto *list = child<QTreeWidget>("instructions");
+    auto *list = child<QTreeView>("instructions");
     QCOMPARE(instructionRow(2, 1), QStringLiteral("4003"));
     list->setFocus();
-    list->setCurrentItem(list->topLevelItem(2));
+    list->setCurrentIndex(list->model()->index(2, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QVERIFY(panel()->breakpoints().has(0x4003));
+    QCOMPARE(memoryCell(0x4003), QStringLiteral("4003: C3, breakpoint"));
     QVERIFY(instructionRow(2, 0).contains(QChar(0x25CF)));
     QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: 4003"));
     // Enter in the list is not the kit's CR.
@@ -457,11 +499,12 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QCOMPARE(display(), QStringLiteral("4002  3C"));
 
     // Cleared from the memory view (Ctrl+B on its byte), the run goes on until ESC.
-    panel()->follow(DebuggerPanel::Follow::Address, 0x4003);
+    goTo(QStringLiteral("4003"));
     auto *view = child<QTableView>("memory");
     view->setFocus();
     QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
-    QVERIFY(!panel()->breakpoints().has(0x4003));
+    QCOMPARE(memoryCell(0x4003), QStringLiteral("4003: C3"));
+    QVERIFY(!instructionRow(0, 0).contains(QChar(0x25CF)));
     QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: none"));
     QTest::mouseClick(led(), Qt::LeftButton);
     dlg->statusBar()->clearMessage();

@@ -1,0 +1,122 @@
+#include "ui/instructionlist.h"
+
+#include "core/tools/disasm.h"
+#include "ui/paneltext.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString BREAK_MARK = QStringLiteral("\u25CF"); // a filled circle
+const QString PC_MARK = QStringLiteral("\u25B6");    // a right-pointing triangle
+
+} // namespace
+
+InstructionModel::InstructionModel(const Breakpoints &breakpoints, QObject *parent)
+    : QAbstractTableModel(parent)
+    , breaks(breakpoints)
+{}
+
+void InstructionModel::reload()
+{
+    if (!task)
+        return;
+    std::uint16_t at = addr16(task->PC);
+    for (int row = 0; row < ROWS; ++row) {
+        const disassembly d = disassemble(task->memory, at);
+        Row next;
+        next.address = at;
+        QString bytes;
+        for (int i = 0; i < d.length; ++i)
+            bytes += (i ? QStringLiteral(" ") : QString()) +
+                     hexText(task->memory[static_cast<std::uint16_t>(at + i)], 2);
+        const char *note = instructionnote(task->memory[at]);
+        const QString text = QString::fromStdString(d.text) +
+                             (note ? QStringLiteral("  ; ") + QString::fromLatin1(note) : QString());
+        next.text[MARK] = (row == 0 ? PC_MARK : QString()) + (breaks.has(at) ? BREAK_MARK : QString());
+        next.text[ADDRESS] = hexText(at, 4);
+        next.text[BYTES] = bytes;
+        next.text[TEXT] = text;
+        next.spoken = QStringLiteral("%1 %2").arg(hexText(at, 4), text);
+        if (row == 0)
+            next.spoken += QStringLiteral(", at PC");
+        if (breaks.has(at))
+            next.spoken += QStringLiteral(", breakpoint");
+        Row &shown = rows[static_cast<std::size_t>(row)];
+        if (!(shown == next)) {
+            shown = next;
+            emit dataChanged(index(row, 0), index(row, COLUMNS - 1));
+        }
+        at = static_cast<std::uint16_t>(at + d.length);
+    }
+}
+
+int InstructionModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ROWS; }
+int InstructionModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : COLUMNS; }
+
+QVariant InstructionModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Row &row = rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row.text[static_cast<std::size_t>(index.column())];
+    case Qt::AccessibleTextRole:
+        return row.spoken;
+    default:
+        return {};
+    }
+}
+
+QVariant InstructionModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case ADDRESS:
+        return QStringLiteral("Address");
+    case BYTES:
+        return QStringLiteral("Bytes");
+    case TEXT:
+        return QStringLiteral("Instruction");
+    default:
+        return QString();
+    }
+}
+
+InstructionList::InstructionList(const Breakpoints &breakpoints, QWidget *parent)
+    : QGroupBox(QStringLiteral("Instructions from PC"), parent)
+    , model(new InstructionModel(breakpoints, this))
+    , view(new QTreeView)
+{
+    auto *layout = new QVBoxLayout(this);
+    view->setObjectName(QStringLiteral("instructions"));
+    view->setAccessibleName(QStringLiteral("Instructions from PC"));
+    view->setAccessibleDescription(
+        QStringLiteral("The instruction at PC and the next ones; Enter or a double click sets or clears a "
+                       "breakpoint at the selected one"));
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setFont(fixedFont());
+    const QFontMetrics fm(view->font());
+    view->setColumnWidth(InstructionModel::MARK, fm.horizontalAdvance(PC_MARK + BREAK_MARK) + 12);
+    view->setColumnWidth(InstructionModel::ADDRESS,
+                         std::max(fm.horizontalAdvance(QStringLiteral("00000")),
+                                  fm.horizontalAdvance(QStringLiteral("Address"))) +
+                             16);
+    view->setColumnWidth(InstructionModel::BYTES, fm.horizontalAdvance(QStringLiteral("00 00 000")) + 8);
+    const int rowHeight = view->sizeHintForRow(0) > 0 ? view->sizeHintForRow(0) : fm.height() + 4;
+    view->setFixedHeight(rowHeight * InstructionModel::ROWS + view->header()->sizeHint().height() + 6);
+    connect(view, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit breakpointAsked(model->addressAt(index.row()));
+    });
+    layout->addWidget(view);
+}

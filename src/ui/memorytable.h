@@ -1,0 +1,97 @@
+// The debugger panel's memory view: a model of memory as a table of 16
+// bytes a row and their ASCII text, edited in place, and the view around it
+// that follows PC, HL or SP or stays at a typed address, with the button
+// that asks for a breakpoint at its selected byte. Used by the debugger
+// panel.
+#pragma once
+
+#include "core/cpu/task85.h"
+#include "ui/breakpoints.h"
+
+#include <QAbstractTableModel>
+#include <QGroupBox>
+
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QTableView;
+
+// Memory as a table of 16 bytes a row and their ASCII text.
+class MemoryModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int BYTES_PER_ROW = 16;
+    static constexpr int ROWS = MEMSIZE / BYTES_PER_ROW;
+    static constexpr int ASCII_COLUMN = BYTES_PER_ROW;
+
+    MemoryModel(const Breakpoints &breakpoints, QObject *parent);
+    void setTask(task85 *t) { task = t; }
+    void setEditable(bool editable) { mayEdit = editable; }
+    // Everything is read again from memory.
+    void reload();
+    // Only the rows whose bytes differ from what the view last read: a run
+    // that leaves the shown memory alone costs the view no painting.
+    void reloadChanged();
+    static std::uint16_t addressOf(const QModelIndex &index);
+    QModelIndex indexOf(std::uint16_t address) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+signals:
+    void byteStored(std::uint16_t address);
+
+private:
+    const Breakpoints &breaks;
+    task85 *task = nullptr;
+    bool mayEdit = true;
+    std::vector<std::uint8_t> lastRead; // memory as the view last read it
+};
+
+// The table in its box with the controls above it.
+class MemoryTable : public QGroupBox {
+    Q_OBJECT
+
+public:
+    MemoryTable(const Breakpoints &breakpoints, QWidget *parent = nullptr);
+    void setTask(task85 *t);
+    void setEditable(bool editable) { model->setEditable(editable); }
+    // Shows the bytes that changed, and moves to the followed address when
+    // it has moved.
+    void refresh();
+    // Reads every byte again (a breakpoint changed).
+    void reload() { model->reload(); }
+
+signals:
+    // A byte typed into the table was stored into memory.
+    void byteStored(std::uint16_t address);
+    // The user asked to set or clear a breakpoint at `address`.
+    void breakpointAsked(std::uint16_t address);
+
+private:
+    // The order of the choices of the follow box.
+    enum class Follow { PC, HL, SP, Address };
+
+    QLayout *buildControls();
+    void buildView();
+    // The view follows PC, HL or SP, or stays at `address`.
+    void follow(Follow what, std::uint16_t address);
+    std::uint16_t followedAddress() const;
+    void askAtCursor();
+
+    task85 *task = nullptr;
+    MemoryModel *model;
+    QTableView *view = nullptr;
+    QComboBox *followBox = nullptr;
+    QLineEdit *addressEdit = nullptr;
+    Follow following = Follow::PC;
+    std::uint16_t fixedAddress = 0;
+    int shownAddress = -1; // where the view last moved to
+};
