@@ -12,6 +12,7 @@
 #include "ui/breakpoints.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
+#include "ui/programfiles.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
             file.write(reinterpret_cast<const char *>(PROGRAM), sizeof PROGRAM) != sizeof PROGRAM)
             return false;
         file.close();
-        return window->loadFile(program, 0x4000);
+        return window->findChild<ProgramFiles *>()->loadFile(program, 0x4000);
     };
     const auto teardown = [&] {
         if (app)

@@ -5,8 +5,9 @@
 #include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
-#include "ui/memorytable.h"
+#include "ui/kitview.h"
 #include "ui/ledlabel.h"
+#include "ui/memorytable.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
@@ -110,6 +111,8 @@ private:
     // The LED display, found as any widget of the window is.
     LedLabel *led() const { return ledOf(dlg); }
     QString display() const { return led()->text(); }
+    // The kit's scale in per cent.
+    int zoom() const { return kitOf(dlg)->zoom(); }
     // A byte of memory, as File > Save Program writes it to a binary file
     // (the status bar says so).
     int byteAt(std::uint16_t at);
@@ -227,7 +230,7 @@ QList<QWidget *> DebuggerTest::kitWidgets() const
 {
     QList<QWidget *> widgets{led(), dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
     for (const KeypadKey &key : keypadKeys())
-        widgets << dlg->button(key.controlId);
+        widgets << keyButton(dlg, key.controlId);
     return widgets;
 }
 
@@ -568,7 +571,7 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     // Closed, the panel docked since the start leaves the kit's own size.
     QTest::keyClick(dlg, Qt::Key_F9);
     QCOMPARE(dlg->size(), kitAlone);
-    QCOMPARE(dlg->zoom(), 100);
+    QCOMPARE(zoom(), 100);
     QTest::keyClick(dlg, Qt::Key_F9);
     QVERIFY(dlg->width() > kitAlone.width());
 
@@ -609,19 +612,19 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
     const QSize windowBefore = dlg->size();
     const QRect barBefore = dlg->statusBar()->geometry();
     const int ledText = led()->fontSpec().height;
-    const qreal keyFont = dlg->button(IDC_KEY_CR)->font().pointSizeF();
+    const qreal keyFont = keyButton(dlg, IDC_KEY_CR)->font().pointSizeF();
 
     QTest::keyClick(dlg, Qt::Key_Equal, Qt::ControlModifier);
-    QCOMPARE(dlg->zoom(), 125);
+    QCOMPARE(zoom(), 125);
     QTest::keyClick(dlg, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(dlg->zoom(), 150);
+    QCOMPARE(zoom(), 150);
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(dlg, Qt::Key_Plus, Qt::ControlModifier);
-    QCOMPARE(dlg->zoom(), SimulatorDialog::ZOOM_MAX);
+    QCOMPARE(zoom(), KitView::ZOOM_MAX);
     QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
-    QCOMPARE(dlg->zoom(), 250);
+    QCOMPARE(zoom(), 250);
     QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
-    QCOMPARE(dlg->zoom(), 200);
+    QCOMPARE(zoom(), 200);
     // At 200 % everything of the kit is twice as large, fonts too.
     const QList<QWidget *> kit = kitWidgets();
     for (int i = 0; i < kit.size(); ++i) {
@@ -630,27 +633,27 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         QCOMPARE(r, QRect(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2));
     }
     QCOMPARE(led()->fontSpec().height, ledText * 2);
-    QCOMPARE(dlg->button(IDC_KEY_CR)->font().pointSizeF(), keyFont * 2);
+    QCOMPARE(keyButton(dlg, IDC_KEY_CR)->font().pointSizeF(), keyFont * 2);
     QCOMPARE(dlg->width(), windowBefore.width() * 2);
 
     // The zoom is kept between starts.
     restart();
-    QCOMPARE(dlg->zoom(), 200);
+    QCOMPARE(zoom(), 200);
     QCOMPARE(led()->fontSpec().height, ledText * 2);
 
     // Actual size: every widget exactly as before, and the fonts inherited again.
     QTest::keyClick(dlg, Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(dlg->zoom(), 100);
+    QCOMPARE(zoom(), 100);
     for (int i = 0; i < kit.size(); ++i)
         QCOMPARE(kitWidgets()[i]->geometry(), before[i]);
     QCOMPARE(dlg->size(), windowBefore);
     QCOMPARE(dlg->statusBar()->geometry(), barBefore);
     QCOMPARE(led()->fontSpec().height, ledText);
-    QVERIFY(!dlg->button(IDC_KEY_CR)->testAttribute(Qt::WA_SetFont));
+    QVERIFY(!keyButton(dlg, IDC_KEY_CR)->testAttribute(Qt::WA_SetFont));
     // Zooming pressed no key.
     QCOMPARE(display(), QStringLiteral("TAVRO"));
     restart();
-    QCOMPARE(dlg->zoom(), 100);
+    QCOMPARE(zoom(), 100);
 }
 
 void DebuggerTest::resizedWindowKeepsTheKitsProportions()
@@ -785,7 +788,7 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         QVERIFY(panel()->isFloating());
         break;
     case ID_VIEW_ZOOM_IN:
-        QCOMPARE(dlg->zoom(), 125);
+        QCOMPARE(zoom(), 125);
         break;
     case ID_HELP_CONTENTS:
         QCOMPARE(browser.opened.size(), 1);

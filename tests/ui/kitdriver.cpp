@@ -1,9 +1,12 @@
 #include "kitdriver.h"
 
 #include "ui/commands.h"
+#include "ui/kitview.h"
 #include "ui/ledlabel.h"
+#include "ui/programfiles.h"
 #include "ui/simulatordialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -50,6 +53,15 @@ LedLabel *ledOf(const SimulatorDialog *window)
     return window->findChild<LedLabel *>(QStringLiteral("display"));
 }
 
+QAbstractButton *keyButton(const SimulatorDialog *window, int controlId)
+{
+    return window->findChild<QAbstractButton *>(QStringLiteral("key%1").arg(controlId));
+}
+
+KitView *kitOf(const SimulatorDialog *window) { return window->findChild<KitView *>(); }
+
+ProgramFiles *filesOf(const SimulatorDialog *window) { return window->findChild<ProgramFiles *>(); }
+
 bool putBytes(SimulatorDialog *window, const QString &dir, const QByteArray &bytes, std::uint16_t at)
 {
     const QString path = dir + QStringLiteral("/put.bin");
@@ -57,13 +69,13 @@ bool putBytes(SimulatorDialog *window, const QString &dir, const QByteArray &byt
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return false;
     f.close();
-    return window->loadFile(path, at);
+    return filesOf(window)->loadFile(path, at);
 }
 
 QByteArray readBytes(SimulatorDialog *window, const QString &dir, std::uint16_t start, int count)
 {
     const QString path = dir + QStringLiteral("/read.bin");
-    if (!window->saveFile(path, start, static_cast<std::uint16_t>(start + count - 1)))
+    if (!filesOf(window)->saveFile(path, start, static_cast<std::uint16_t>(start + count - 1)))
         return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <functional>
 
+class KitView;
 class LedLabel;
+class ProgramFiles;
+class QAbstractButton;
 class QWidget;
 class SimulatorDialog;
 
@@ -30,6 +33,13 @@ QString boxText(QWidget *box);
 
 // The window's LED display, found as any of its widgets is.
 LedLabel *ledOf(const SimulatorDialog *window);
+// The button of the keypad with control id `controlId`, found by its
+// object name.
+QAbstractButton *keyButton(const SimulatorDialog *window, int controlId);
+// The window's view of the kit (its zoom) and its program files (File >
+// Load Program and the rest), found as its parts are.
+KitView *kitOf(const SimulatorDialog *window);
+ProgramFiles *filesOf(const SimulatorDialog *window);
 
 // Puts `bytes` into memory at `at` as File > Load Program puts a binary
 // file (kept in `dir`); false when the window refuses.

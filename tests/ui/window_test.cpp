@@ -7,6 +7,7 @@
 #include "ui/dialogunits.h"
 #include "ui/kitserver.h"
 #include "ui/ledlabel.h"
+#include "ui/programfiles.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 #include "ui/splashwindow.h"
@@ -108,6 +109,7 @@ private:
     void makeWindow(int splash, const QStringList &helpDirs = {});
     // The LED display, found as any widget of the window is.
     LedLabel *led() const { return ledOf(dlg); }
+    ProgramFiles *files() const { return filesOf(dlg); }
     QString display() const { return led()->text(); }
     // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(const QByteArray &bytes, std::uint16_t at);
@@ -201,8 +203,8 @@ void WindowTest::startsWithSignOn()
 {
     QCOMPARE(display(), QStringLiteral("TAVRO"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Tavro - The 8085 Microprocessor Simulator"));
-    QCOMPARE(QApplication::focusWidget(), dlg->button(IDC_KEY_CR)); // CR has the focus
-    QVERIFY(!dlg->button(IDC_CTL)->isChecked());
+    QCOMPARE(QApplication::focusWidget(), keyButton(dlg, IDC_KEY_CR)); // CR has the focus
+    QVERIFY(!keyButton(dlg, IDC_CTL)->isChecked());
     // Handlers are bound: a JMP is carried out, not stepped over as an
     // instruction that is not simulated.
     load(QByteArray::fromHex("C31C08"), 0x4000);
@@ -235,7 +237,7 @@ void WindowTest::layoutFollowsTemplate()
     // Template order is the tab order: CR, 0, 2, 4, 7, A, D, M, ESC, 1, ...
     const char *tabOrder[] = {"CR", "0", "2", "4", "7", "A",   "D",   "M", "ESC", "1", "3", "5",
                               "8",  "B", "E", "S", "G", "SHF", "CTL", "6", "9",   "C", "F", "P"};
-    QWidget *w = dlg->button(IDC_KEY_CR);
+    QWidget *w = keyButton(dlg, IDC_KEY_CR);
     for (const char *caption : tabOrder) {
         auto *b = qobject_cast<QAbstractButton *>(w);
         QVERIFY2(b, caption);
@@ -243,7 +245,7 @@ void WindowTest::layoutFollowsTemplate()
         w = w->nextInFocusChain();
     }
     for (const KeypadKey &key : keypadKeys()) {
-        QAbstractButton *b = dlg->button(key.controlId);
+        QAbstractButton *b = keyButton(dlg, key.controlId);
         QVERIFY(b);
         QCOMPARE(b->geometry(), du.rect(key.x, key.y, 24, 16).translated(0, top));
         QCOMPARE(b->isCheckable(), key.toggle);
@@ -321,7 +323,7 @@ void WindowTest::keysReachTheirOperations()
     if (button) {
         type(dlg, before);
         const QString was = display();
-        QTest::mouseClick(dlg->button(button), Qt::LeftButton);
+        QTest::mouseClick(keyButton(dlg, button), Qt::LeftButton);
         QCOMPARE(display(), shown);
         QVERIFY(display() != was);
     }
@@ -396,8 +398,8 @@ void WindowTest::enterAndEscDoNotClose()
     QVERIFY(dlg->isVisible());
     QCOMPARE(display(), QStringLiteral("COMAND="));
     // Also when a key arrives at a button that has the focus.
-    QTest::keyClick(dlg->button(IDC_KEY_ESC), Qt::Key_Return);
-    QTest::keyClick(dlg->button(IDC_KEY_CR), Qt::Key_Escape);
+    QTest::keyClick(keyButton(dlg, IDC_KEY_ESC), Qt::Key_Return);
+    QTest::keyClick(keyButton(dlg, IDC_KEY_CR), Qt::Key_Escape);
     QVERIFY(dlg->isVisible());
 }
 
@@ -510,7 +512,7 @@ void WindowTest::loadedFileIsReportedAndSaved()
     f.close();
     type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("4000  00"));
-    QVERIFY(dlg->loadFile(path));
+    QVERIFY(files()->loadFile(path));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("Loaded prog.hex: 3 bytes, 4000\u20134002, start 4000"));
     QCOMPARE(display(), QStringLiteral("4000  00"));
@@ -532,11 +534,11 @@ void WindowTest::badFileChangesNothing()
     const QByteArray before = memory(0x0000, MEMSIZE);
     QCOMPARE(before.size(), MEMSIZE);
     const QByteArray imageBefore = image();
-    QVERIFY(!dlg->loadFile(path));
+    QVERIFY(!files()->loadFile(path));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("bad.hex: the end record :00000001FF is missing"));
     QCOMPARE(image(), imageBefore);
-    QVERIFY(!dlg->loadFile(tmp->filePath(QStringLiteral("none.hex"))));
+    QVERIFY(!files()->loadFile(tmp->filePath(QStringLiteral("none.hex"))));
     QCOMPARE(dlg->statusBar()->currentMessage(),
              QStringLiteral("cannot read none.hex: No such file or directory"));
     QCOMPARE(memory(0x0000, MEMSIZE), before);
@@ -565,7 +567,7 @@ void WindowTest::binaryFileAsksForItsAddress()
         QTest::keyClicks(field, QStringLiteral("ab"));
         QTest::keyClick(field, Qt::Key_Return);
     });
-    QVERIFY(dlg->loadFile(path));
+    QVERIFY(files()->loadFile(path));
     QCOMPARE(prefilled, QStringLiteral("4000"));
     QVERIFY(!okWithTwoDigits);
     QCOMPARE(display(), QStringLiteral("TAVRO")); // the digits went to the box
@@ -573,7 +575,7 @@ void WindowTest::binaryFileAsksForItsAddress()
     QCOMPARE(memory(0x12AB, 2), QByteArray("\x76\x77", 2));
 
     onModal([](QWidget *box) { static_cast<QDialog *>(box)->reject(); });
-    QVERIFY(!dlg->loadFile(path));
+    QVERIFY(!files()->loadFile(path));
     QCOMPARE(memory(0x4000), QByteArray(1, '\0')); // a cancelled box loads nothing, not even at 4000
 }
 
@@ -670,9 +672,9 @@ void WindowTest::loadAndSaveRefusedWhileRunning()
     bool loaded = true, saved = true;
     QString loadStatus, saveStatus;
     QTimer::singleShot(50, dlg, [&] {
-        loaded = dlg->loadFile(path);
+        loaded = files()->loadFile(path);
         loadStatus = dlg->statusBar()->currentMessage();
-        saved = dlg->saveFile(tmp->filePath(QStringLiteral("out.hex")), 0x4000, 0x4001);
+        saved = files()->saveFile(tmp->filePath(QStringLiteral("out.hex")), 0x4000, 0x4001);
         saveStatus = dlg->statusBar()->currentMessage();
         dlg->command(ID_FILE_LOAD); // no file dialog comes up
         dlg->press(Key::Esc);
@@ -694,7 +696,7 @@ void WindowTest::saveAsksForTheRangeLastLoaded()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(PROG_HEX);
     f.close();
-    QVERIFY(dlg->loadFile(in));
+    QVERIFY(files()->loadFile(in));
     QString start, end;
     onModal([&](QWidget *box) {
         start = box->findChild<QLineEdit *>(QStringLiteral("Start address"))->text();
@@ -729,14 +731,14 @@ void WindowTest::examplesLoadFromTheMenu()
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
     for (int i = 0; i < static_cast<int>(examplePrograms().size()); ++i) {
-        QVERIFY(dlg->loadExample(i));
+        QVERIFY(files()->loadExample(i));
     }
     QCOMPARE(display(), QStringLiteral("COMAND=")); // loading leaves the display
 }
 
 void WindowTest::ctlBoxFollowsTheMonitor()
 {
-    QAbstractButton *ctl = dlg->button(IDC_CTL);
+    QAbstractButton *ctl = keyButton(dlg, IDC_CTL);
     load(QByteArray("\x11", 1), 0x3FFF);
     type(dlg, QStringLiteral("ESC S CR CR 4 0 0 1 CR"));
     QCOMPARE(display(), QStringLiteral("4001  00"));
@@ -781,11 +783,11 @@ void WindowTest::shfTogglesOnlyItsLook()
 {
     type(dlg, QStringLiteral("ESC S CR CR 4 0"));
     const QString shown = display();
-    QAbstractButton *shf = dlg->button(IDC_SHF);
+    QAbstractButton *shf = keyButton(dlg, IDC_SHF);
     QTest::mouseClick(shf, Qt::LeftButton);
     QVERIFY(shf->isChecked());
     QCOMPARE(display(), shown);
-    QVERIFY(!dlg->button(IDC_CTL)->isChecked());
+    QVERIFY(!keyButton(dlg, IDC_CTL)->isChecked());
     type(dlg, QStringLiteral("0 0"));
     QCOMPARE(display(), QStringLiteral("4000")); // the same address prompt: digits are still digits
     QTest::mouseClick(shf, Qt::LeftButton);
@@ -945,7 +947,7 @@ void WindowTest::helpOpensFromCurrentDirectory()
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     QVERIFY(QDir::setCurrent(here.path()));
-    QStringList dirs = SimulatorDialog::defaultHelpDirs();
+    QStringList dirs = HelpWindows::defaultDirs();
     dirs.insert(1, beside.path());
     makeWindow(0, dirs);
 
@@ -1146,12 +1148,12 @@ void WindowTest::endlessLoopIsInterrupted()
         sawRun = dlg->statusBar()->currentMessage() == QStringLiteral("Running\u2026");
         // Keys other than ESC are not taken while a program runs.
         type(dlg, QStringLiteral("S 5 CR"));
-        QTest::mouseClick(dlg->button(IDC_KEY_G), Qt::LeftButton);
+        QTest::mouseClick(keyButton(dlg, IDC_KEY_G), Qt::LeftButton);
         during = display();
         if (how == u"key")
             QTest::keyClick(dlg, Qt::Key_Escape);
         else if (how == u"button")
-            QTest::mouseClick(dlg->button(IDC_KEY_ESC), Qt::LeftButton);
+            QTest::mouseClick(keyButton(dlg, IDC_KEY_ESC), Qt::LeftButton);
         else if (how == u"press")
             dlg->press(Key::Esc);
         else if (how == u"signal")

@@ -1,0 +1,91 @@
+#include "ui/helpwindows.h"
+
+#include "ui/aboutdialog.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// The opcode table's window when it first opens.
+constexpr int OPCODE_WINDOW_WIDTH = 640, OPCODE_WINDOW_HEIGHT = 520;
+
+} // namespace
+
+QString findHelpFile(const QStringList &dirs)
+{
+    for (const QString &dir : dirs) {
+        const QFileInfo file(QDir(dir), QStringLiteral("Help.html"));
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+HelpWindows::HelpWindows(QWidget *window, QStringList helpDirs)
+    : owner(window)
+    , dirs(std::move(helpDirs))
+{}
+
+QStringList HelpWindows::defaultDirs()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {QStringLiteral("."), appDir, appDir + QStringLiteral("/../share/tavro"),
+            QStringLiteral(TAVRO_DATADIR)};
+}
+
+void HelpWindows::reportMissingPage()
+{
+    QMessageBox::critical(owner, QStringLiteral("Error - Tavro"), QStringLiteral("Error opening help file."));
+}
+
+void HelpWindows::openHelp()
+{
+    const QString path = findHelpFile(dirs);
+    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        reportMissingPage();
+}
+
+void HelpWindows::showOpcodeTable()
+{
+    if (!opcodeWindow) {
+        const QString path = findHelpFile(dirs);
+        if (path.isEmpty()) {
+            reportMissingPage();
+            return;
+        }
+        auto *window = new QDialog(owner, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Tavro - Opcode Table"));
+        window->setObjectName(QStringLiteral("opcodeTable"));
+        auto *browser = new QTextBrowser(window);
+        browser->setObjectName(QStringLiteral("opcodeBrowser"));
+        browser->setAccessibleName(QStringLiteral("Opcode table"));
+        browser->setSource(QUrl::fromLocalFile(path));
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+        window->resize(OPCODE_WINDOW_WIDTH, OPCODE_WINDOW_HEIGHT);
+        opcodeWindow = window;
+        QTimer::singleShot(0, browser, [browser] { browser->scrollToAnchor(QStringLiteral("opcodes")); });
+    }
+    opcodeWindow->show();
+    opcodeWindow->raise();
+    opcodeWindow->activateWindow();
+}
+
+void HelpWindows::showAbout()
+{
+    AboutDialog about(owner);
+    about.exec();
+}

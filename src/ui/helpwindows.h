@@ -1,0 +1,38 @@
+// The window's help: the help page in the desktop's browser (Help >
+// Contents), the page's opcode table in a window of the kit's own (Help >
+// Opcode Table), and the About box (Help > About). Used by the main window.
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+class HelpWindows {
+public:
+    // `owner`: the window the boxes belong to; `dirs`: where Help.html is
+    // looked for, in this order (a relative directory is taken from the
+    // current directory at the time of the lookup).
+    HelpWindows(QWidget *owner, QStringList dirs);
+
+    // The current directory, the program's, the share/tavro folder beside
+    // it, and the installed one.
+    static QStringList defaultDirs();
+
+    void openHelp();
+    // Not modal: the kit goes on taking keys beside it.
+    void showOpcodeTable();
+    void showAbout();
+
+private:
+    void reportMissingPage();
+
+    QWidget *owner;
+    QStringList dirs;
+    QPointer<QDialog> opcodeWindow;
+};
+
+// The first of `dirs` that holds Help.html, as an absolute path, or an empty
+// text when none does.
+QString findHelpFile(const QStringList &dirs);

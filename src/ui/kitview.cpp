@@ -1,0 +1,188 @@
+#include "ui/kitview.h"
+
+#include "ui/commands.h"
+#include "ui/dialogunits.h"
+
+#include <QDialog>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// The display's character height at scale 1 (see LedLabel::setTextSize).
+constexpr int LED_TEXT_SIZE = -108;
+
+// The kit's template, in dialog units: its size, the display and the
+// keyboard box.
+constexpr int KIT_WIDTH = 341, KIT_HEIGHT = 151;
+constexpr QRect DISPLAY_PLACE(7, 7, 327, 54);
+constexpr QRect KEYBOARD_PLACE(7, 68, 327, 76);
+
+} // namespace
+
+KitView::KitView(QDialog *owner)
+    : QObject(owner)
+    , window(owner)
+    , led(new LedLabel(owner))
+{}
+
+void KitView::build(int top)
+{
+    const DialogUnits du(window->font());
+    menuHeight = top;
+    kitSize = QSize(du.x(KIT_WIDTH), du.y(KIT_HEIGHT));
+    const auto place = [&](QWidget *w, QRect at) {
+        const QRect rect = du.rect(at.x(), at.y(), at.width(), at.height());
+        w->setGeometry(rect.translated(0, top));
+        places.push_back({w, rect});
+    };
+
+    place(led, DISPLAY_PLACE);
+    led->setObjectName(QStringLiteral("display"));
+    led->setAccessibleDescription(QStringLiteral("LED display"));
+    led->setTypeface(QStringLiteral("Courier New"))
+        .setTextSize(LED_TEXT_SIZE)
+        .setBold(true)
+        .setBackground(0x202020)
+        .setForeground(0x0000FF);
+
+    auto *keyboard = new QGroupBox(QStringLiteral("Keyboard"), window);
+    place(keyboard, KEYBOARD_PLACE);
+    keyboard->setAlignment(Qt::AlignHCenter);
+    keyboard->setEnabled(false);
+
+    QWidget *previous = nullptr;
+    for (const KeypadKey &key : keypadKeys()) {
+        auto *b = new QPushButton(QString::fromLatin1(key.text), window);
+        place(b, QRect(key.x, key.y, KEY_WIDTH, KEY_HEIGHT));
+        b->setObjectName(QStringLiteral("key%1").arg(key.controlId));
+        b->setAutoDefault(false);
+        b->setCheckable(key.toggle);
+        b->setAccessibleDescription(QString::fromLatin1(key.description));
+        if (const std::optional<Key> pressedKey = key.key)
+            connect(b, &QPushButton::clicked, this, [this, pressedKey] { emit pressed(*pressedKey); });
+        if (key.controlId == IDC_CTL)
+            ctlKey = b;
+        else if (key.controlId == IDC_KEY_CR)
+            crKey = b;
+        if (previous)
+            QWidget::setTabOrder(previous, b);
+        previous = b;
+    }
+}
+
+void KitView::setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock, const QDockWidget *docked)
+{
+    menus = menuBar;
+    status = statusBar;
+    dockHost = dock;
+    panel = docked;
+}
+
+void KitView::showDisplay(const QString &text, bool ctl)
+{
+    if (led->text() != text)
+        led->setText(text);
+    ctlKey->setChecked(ctl);
+    led->repaint();
+}
+
+bool KitView::ctlChecked() const { return ctlKey->isChecked(); }
+
+void KitView::takeFocus(Qt::FocusReason reason) { crKey->setFocus(reason); }
+
+int KitView::zoom() const { return static_cast<int>(std::lround(scale * 100)); }
+
+void KitView::setZoom(int percent)
+{
+    percent = std::clamp(percent, ZOOM_MIN, ZOOM_MAX);
+    fitWindow(percent / 100.0);
+    emit zoomChanged();
+}
+
+void KitView::zoomIn()
+{
+    for (int step : ZOOM_STEPS)
+        if (step > zoom())
+            return setZoom(step);
+}
+
+void KitView::zoomOut()
+{
+    for (auto it = std::rbegin(ZOOM_STEPS); it != std::rend(ZOOM_STEPS); ++it)
+        if (*it < zoom())
+            return setZoom(*it);
+}
+
+int KitView::dockedWidth() const
+{
+    if (panel->isHidden() || panel->isFloating())
+        return 0;
+    return panel->sizeHint().width();
+}
+
+QSize KitView::windowSize(double s) const
+{
+    const int barHeight = status->sizeHint().height();
+    int kitWidth = static_cast<int>(std::ceil(kitSize.width() * s));
+    int kitHeight = static_cast<int>(std::ceil(kitSize.height() * s));
+    if (dockedWidth() > 0)
+        kitHeight = std::max(kitHeight, panel->minimumSizeHint().height());
+    return {kitWidth + dockedWidth(), menuHeight + kitHeight + barHeight};
+}
+
+void KitView::fitWindow(double s)
+{
+    window->setMinimumSize(windowSize(1.0));
+    window->resize(windowSize(s));
+    layout();
+}
+
+void KitView::layout()
+{
+    if (!panel)
+        return;
+    const int width = window->width(), height = window->height();
+    const int barHeight = status->sizeHint().height();
+    const int docked = dockedWidth();
+    const QSize room(width - docked, height - menuHeight - barHeight);
+    const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
+                                static_cast<double>(room.height()) / kitSize.height());
+    const double s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+    const bool rescaled = s != scale;
+    scale = s;
+    const int left = std::max(0, static_cast<int>((room.width() - kitSize.width() * s) / 2));
+    const auto scaled = [s](int v) { return static_cast<int>(std::lround(v * s)); };
+    for (const Place &p : places)
+        p.widget->setGeometry(left + scaled(p.rect.x()), menuHeight + scaled(p.rect.y()),
+                              scaled(p.rect.width()), scaled(p.rect.height()));
+    if (rescaled) {
+        // At scale 1 the widgets take the window's own font again.
+        QFont f;
+        if (s != 1.0) {
+            f = window->font();
+            if (f.pointSizeF() > 0)
+                f.setPointSizeF(f.pointSizeF() * s);
+            else
+                f.setPixelSize(scaled(f.pixelSize()));
+        }
+        for (const Place &p : places)
+            if (p.widget != led)
+                p.widget->setFont(f);
+        const int ledSize = scaled(LED_TEXT_SIZE);
+        if (led->fontSpec().height != -ledSize)
+            led->setTextSize(ledSize);
+    }
+    menus->setGeometry(0, 0, width, menuHeight);
+    status->setGeometry(0, height - barHeight, width, barHeight);
+    dockHost->setVisible(docked > 0);
+    if (docked > 0)
+        dockHost->setGeometry(width - docked, menuHeight, docked, height - menuHeight - barHeight);
+}

@@ -1,0 +1,95 @@
+// The kit's face in the main window and its scale: the LED display over the
+// keypad, placed as the kit's template lays them out in dialog units and
+// scaled as one from 100 % to 300 %, and the window's size and layout around
+// them: the menu bar above, the status bar below, the docked debugger panel
+// beside. A click on a key of the keypad is told as the Key it presses.
+// Used by the main window.
+#pragma once
+
+#include "monitor/key.h"
+#include "ui/ledlabel.h"
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QAbstractButton;
+class QDialog;
+class QDockWidget;
+class QMenuBar;
+class QStatusBar;
+
+class KitView : public QObject {
+    Q_OBJECT
+
+public:
+    // The kit's scale in per cent: 100 is its layout as designed.
+    static constexpr int ZOOM_MIN = 100;
+    static constexpr int ZOOM_MAX = 300;
+    static constexpr int ZOOM_STEPS[] = {100, 125, 150, 175, 200, 250, 300};
+
+    // The display, in `window`.
+    explicit KitView(QDialog *window);
+
+    // Places the display and builds the keypad under it, under a menu bar
+    // `top` pixels high, in the window's font.
+    void build(int top);
+    // The kit at scale 1.
+    QSize size() const { return kitSize; }
+    // The window's parts around the kit, placed with it from now on; the
+    // panel is beside the kit when it is open and docked in `dockHost`.
+    void setFrame(QMenuBar *menus, QStatusBar *status, QWidget *dockHost, const QDockWidget *panel);
+
+    // Shows `text` on the display, at once, and sets the CTL key from `ctl`.
+    void showDisplay(const QString &text, bool ctl);
+    bool ctlChecked() const;
+    // Gives the keyboard to the kit's keys.
+    void takeFocus(Qt::FocusReason reason);
+
+    int zoom() const;
+    // Scales the kit to `percent` (clamped) and sizes the window to it.
+    void setZoom(int percent);
+    void zoomIn();
+    void zoomOut();
+    void actualSize() { setZoom(ZOOM_MIN); }
+    // Sizes the window to the kit at its scale with the panel as it is now
+    // (docked or not), and lays it out.
+    void refit() { fitWindow(scale); }
+    // Places the kit, the docked panel and the status bar in the window's
+    // size; the kit takes the largest scale that fits.
+    void layout();
+
+signals:
+    // A key of the keypad was clicked.
+    void pressed(Key key);
+    // The user chose a new zoom.
+    void zoomChanged();
+
+private:
+    // The window's size for the kit at `scale` with the panel as it is.
+    QSize windowSize(double scale) const;
+    // The smallest window is the kit at 100 % with the panel as it is now,
+    // so closing or floating the panel lets the window shrink.
+    void fitWindow(double scale);
+    int dockedWidth() const;
+
+    QDialog *window;
+    LedLabel *led;
+    QAbstractButton *ctlKey = nullptr;
+    QAbstractButton *crKey = nullptr;
+    // The kit's widgets and their places at scale 1, from the kit's top left.
+    struct Place {
+        QWidget *widget;
+        QRect rect;
+    };
+    std::vector<Place> places;
+    QSize kitSize; // at scale 1
+    int menuHeight = 0;
+    double scale = 1.0;
+    QMenuBar *menus = nullptr;
+    QStatusBar *status = nullptr;
+    QWidget *dockHost = nullptr;
+    const QDockWidget *panel = nullptr;
+};
