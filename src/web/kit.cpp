@@ -129,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE void tavro_start()
     kit->showDisplay();
 }
 
-// One key of the kit, named by its word (see keyWord: "0".."F", "S", "G",
+// One key of the kit, named by its word (see wordOfKey: "0".."F", "S", "G",
 // "M", "P", "CR", "ESC", "PREV"). While a program runs only ESC counts: it
 // stops the program. Returns 0 for a word that names no key.
 EMSCRIPTEN_KEEPALIVE int tavro_press(const char *word)
