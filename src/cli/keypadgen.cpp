@@ -64,8 +64,8 @@ std::string keypadModule()
        << ", alt: " << AltModifier << ", meta: " << MetaModifier << ", keypad: " << KeypadModifier << "};\n";
     js << "export const KEYBOARD_KEYS = [\n";
     for (const KeyboardKey &k : keyboardKeys())
-        js << "  {name: " << quoted(k.name) << ", modifiers: " << k.modifiers << ", word: " << quoted(wordOfKey(k.key))
-           << "},\n";
+        js << "  {name: " << quoted(k.name) << ", modifiers: " << k.modifiers
+           << ", word: " << quoted(wordOfKey(k.key)) << "},\n";
     js << "];\n\n";
     js << "// The example programs: file (NAME.hex with its listing NAME.lst), title,\n"
           "// start, the keys that run it and what it shows.\n";

@@ -262,17 +262,17 @@ bool KitSession::loadExample(const KitExample &example, std::string_view data)
 
 void KitSession::loadCancelled(std::string_view name) { showStatus(std::string(name) + " not loaded."); }
 
-bool KitSession::saveProgram(const std::string &path, std::string_view name, std::uint16_t first,
-                             std::uint16_t last)
+bool KitSession::saveProgram(const std::string &path, std::string_view name, std::uint16_t start,
+                             std::uint16_t end)
 {
     if (refusedWhileRunning(FileAction::Saving))
         return false;
     std::string error;
-    if (!saveprogram(path, name, progformat(path, false), task->memory, first, last, error)) {
+    if (!saveprogram(path, name, progformat(path, false), task->memory, start, end, error)) {
         showStatus(error);
         return false;
     }
-    showStatus(savesummary(name, first, last));
+    showStatus(savesummary(name, start, end));
     return true;
 }
 

@@ -98,7 +98,8 @@ TEST_F(SessionTest, KeysAndRunsSayHowTheyEnded)
          "Stepped to 2078 \u00B7 2 instructions \u00B7 25 T-states \u00B7 0.000008 s at 3.072 MHz", nullptr},
         // A key that runs nothing leaves the sentence as it was.
         {"a key without a run", "esc",
-         "Stepped to 2078 \u00B7 2 instructions \u00B7 25 T-states \u00B7 0.000008 s at 3.072 MHz", "COMAND="},
+         "Stepped to 2078 \u00B7 2 instructions \u00B7 25 T-states \u00B7 0.000008 s at 3.072 MHz",
+         "COMAND="},
     };
     type(PROGRAM);
     for (const Case &c : cases) {
@@ -140,8 +141,8 @@ TEST(SessionRun, TakesOnlyEscAndRefusesFilesWhileItRuns)
     KitSession session(host, {.limit = 0, .turnEvery = std::chrono::milliseconds(1), .hostWaits = false});
     session.start();
     // 4000: JMP 4000.
-    for (const char *w : {"ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR", "C", "3", "CR", "0", "0", "CR", "4", "0",
-                          "CR", "ESC", "G", "CR", "CR", "4", "0", "0", "0"})
+    for (const char *w : {"ESC", "S",  "CR", "CR", "4",  "0",   "0", "0",  "CR", "C", "3", "CR", "0",
+                          "0",   "CR", "4",  "0",  "CR", "ESC", "G", "CR", "CR", "4", "0", "0",  "0"})
         session.press(*keyFromWord(w));
     std::vector<std::string> refusals;
     bool digitTaken = true, done = false;
@@ -188,8 +189,8 @@ TEST_F(SessionTest, LoadsSayWhatTheyLoadedOrWhyNot)
         {"bad.hex", ":01410000AA14\n:01420000BB\n:00000001FF\n",
          "bad.hex line 2: the record's length byte says 1 byte of data, but it holds 0 bytes", 0x11},
         {"data.bin", std::string("\x44\x55", 2), "Loaded data.bin: 2 bytes, 4000\u20134001", 0x11},
-        {"past.bin", std::string(0x10000, '\x01'), "past.bin does not fit in memory: 65536 bytes from 4000 run past FFFF",
-         0x11},
+        {"past.bin", std::string(0x10000, '\x01'),
+         "past.bin does not fit in memory: 65536 bytes from 4000 run past FFFF", 0x11},
     };
     for (const Case &c : cases) {
         const std::optional<ProgFormat> format = session.programFormat(c.name, c.data);
@@ -238,8 +239,9 @@ TEST_F(SessionTest, AnExampleSaysHowToRunItAndWhatItShows)
     std::ifstream in(std::string(TAVRO_EXAMPLES) + "/" + std::string(example.file) + ".hex");
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_TRUE(session.loadExample(example, bytes));
-    EXPECT_EQ(session.status(), "Loaded add-carry.hex: 19 bytes, 4000\u20134103, start 4000. Run it with ESC G "
-                                "CR CR 4000 CR; the sum goes to 4102, the carry to 4103.");
+    EXPECT_EQ(session.status(),
+              "Loaded add-carry.hex: 19 bytes, 4000\u20134103, start 4000. Run it with ESC G "
+              "CR CR 4000 CR; the sum goes to 4102, the carry to 4103.");
     EXPECT_EQ(session.loadStart(), 0x4000);
     session.loadCancelled("data.bin");
     EXPECT_EQ(session.status(), "data.bin not loaded.");
@@ -282,8 +284,8 @@ TEST(SessionLock, ASecondKitOnTheImageIsToldWhoHasIt)
     ASSERT_EQ(first.lockImage("tavro-cli"), KitLock::Held);
     EXPECT_EQ(first.lockRefusal(), "");
     ASSERT_EQ(second.lockImage("tavro-cli"), KitLock::Busy);
-    EXPECT_EQ(second.lockRefusal(),
-              tmp.path() + "/Tavro.mem is in use by another Tavro (process " + std::to_string(::getpid()) + ")");
+    EXPECT_EQ(second.lockRefusal(), tmp.path() + "/Tavro.mem is in use by another Tavro (process " +
+                                        std::to_string(::getpid()) + ")");
     // Finishing lets go of it.
     first.start();
     EXPECT_TRUE(first.finish());
@@ -311,7 +313,8 @@ TEST(Keypad, DescribesEveryKeyAndTheExamplesThatShip)
     for (const KitExample &e : kitExamples()) {
         const std::string hex = std::string(TAVRO_EXAMPLES) + "/" + std::string(e.file) + ".hex";
         ASSERT_TRUE(std::filesystem::exists(hex)) << hex;
-        EXPECT_TRUE(std::filesystem::exists(std::string(TAVRO_EXAMPLES) + "/" + std::string(e.file) + ".lst"));
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(TAVRO_EXAMPLES) + "/" + std::string(e.file) + ".lst"));
         ProgramImage image;
         std::string error;
         ASSERT_TRUE(parseihex(readfile(hex), e.file, image, error)) << error;
