@@ -21,11 +21,11 @@ namespace {
         }                                                                                                    \
     } while (0)
 
-std::string canonical(const KeyWord &k)
+std::string canonical(const ScriptWord &k)
 {
     switch (k.kind) {
     case WordKind::Key:
-        return std::string(keyWord(k.key));
+        return std::string(wordOfKey(k.key));
     case WordKind::Ctl:
         return "CTL";
     case WordKind::Shf:
@@ -97,7 +97,7 @@ std::vector<std::string> expand(const std::vector<std::string> &words)
     return keys;
 }
 
-bool same(const std::vector<KeyWord> &a, const std::vector<KeyWord> &b)
+bool same(const std::vector<ScriptWord> &a, const std::vector<ScriptWord> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -115,13 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const bool oneline = data[0] & 1;
     const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-    const std::vector<KeyWord> before{{WordKind::Key, Key::Esc}};
-    std::vector<KeyWord> keys = before;
+    const std::vector<ScriptWord> before{{WordKind::Key, Key::Esc}};
+    std::vector<ScriptWord> keys = before;
     std::string error;
     const bool ok = parsekeys(text, "input", oneline, keys, error);
     CHECK(keys.size() >= before.size() && keys.front().key == Key::Esc, "keys already there are kept");
     CHECK(keys.size() - before.size() <= text.size(), "more keys than characters");
-    for (const KeyWord &k : keys)
+    for (const ScriptWord &k : keys)
         CHECK(k.kind != WordKind::Key || k.key <= Key::Prev, std::to_string(static_cast<int>(k.key)));
     const std::vector<std::string> seen = words(text);
     std::size_t firstBad = 0;
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string again;
     for (std::size_t i = before.size(); i < keys.size(); ++i)
         again += canonical(keys[i]) + " ";
-    std::vector<KeyWord> reread = before;
+    std::vector<ScriptWord> reread = before;
     CHECK(parsekeys(again, "again", true, reread, error), error);
     CHECK(same(keys, reread), again);
     return 0;

@@ -1,5 +1,7 @@
 #include "cli/keyscript.h"
 
+#include "core/files/hex.h"
+
 #include <array>
 #include <cctype>
 
@@ -19,17 +21,9 @@ constexpr std::array<HostWord, 4> HOST_WORDS = {{
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool hexdigits(const std::string &word)
-{
-    for (char c : word)
-        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
-            return false;
-    return !word.empty();
-}
-
 } // namespace
 
-bool keyword(const std::string &word, KeyWord &out)
+bool parseword(const std::string &word, ScriptWord &out)
 {
     if (const std::optional<Key> key = keyFromWord(word)) {
         out = {WordKind::Key, *key};
@@ -47,7 +41,7 @@ bool keyword(const std::string &word, KeyWord &out)
     return false;
 }
 
-bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<KeyWord> &out,
+bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<ScriptWord> &out,
                std::string &error)
 {
     int line = 1;
@@ -68,14 +62,14 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
             while (i < text.size() && !blank(text[i]) && text[i] != '#')
                 ++i;
             const std::string word = text.substr(start, i - start);
-            KeyWord k{};
-            if (keyword(word, k)) {
+            ScriptWord k{};
+            if (parseword(word, k)) {
                 out.push_back(k);
-            } else if (hexdigits(word)) {
+            } else if (allhexdigits(word)) {
                 // An address or a byte as a listing shows it (4000, 3E):
                 // each digit is a key of its own.
                 for (char digit : word) {
-                    keyword(std::string(1, digit), k);
+                    parseword(std::string(1, digit), k);
                     out.push_back(k);
                 }
             } else {

@@ -21,19 +21,19 @@ enum class WordKind {
     Time, // prints the instructions, T-states and time of the last program activity
 };
 
-struct KeyWord {
+struct ScriptWord {
     WordKind kind = WordKind::Key;
     Key key = Key::D0; // WordKind::Key only
 };
 
-// What a word stands for (keys as keyFromWord reads them, in any case), or
-// false for a word that names nothing.
-bool keyword(const std::string &word, KeyWord &out);
+// Reads one word of a script: what it stands for (keys as keyFromWord reads
+// them, in any case), or false for a word that names nothing.
+bool parseword(const std::string &word, ScriptWord &out);
 
 // Splits `text` into key words and appends them to `out`. On an unknown word
 // returns false with `error` naming the word and where it stands: `origin`
 // followed by ", line L, column C" (or ", column C" for one-line text).
-bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<KeyWord> &out,
+bool parsekeys(const std::string &text, const std::string &origin, bool oneline, std::vector<ScriptWord> &out,
                std::string &error);
 
 // The usage text of --help.

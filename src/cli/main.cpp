@@ -8,23 +8,20 @@
 
 #include "cli/keyscript.h"
 #include "cli/progopts.h"
-#include "core/cpu/exec.h"
-#include "core/cpu/opcodes.h"
 #include "core/cpu/task85.h"
 #include "core/cpu/timing.h"
-#include "core/files/image.h"
-#include "core/files/kitlock.h"
+#include "core/files/hex.h"
 #include "core/tools/disasm.h"
-#include "core/trace/logfile.h"
-#include "monitor/autosave.h"
-#include "monitor/monitor.h"
+#include "monitor/session.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,65 +45,50 @@ constexpr int EXIT_NOTSAVED = 4;
 constexpr int EXIT_NOOUTPUT = 5;
 constexpr int EXIT_INUSE = 6;
 
-// The monitor's host: the display is a line of standard output, the CTL box
-// a flag.
-class Console : public MonitorHost {
+void printline(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// The session's host: the display is a line of standard output, the CTL box
+// the session's own. Standard output stays as it always was: what the log
+// knows of instructions that are not emulated goes to standard error after
+// each run or step that met some.
+class Console : public KitHost {
 public:
-    KeypadMonitor monitor{*this};
-
-    void showDisplay() override
-    {
-        ctlBox = monitor.ctlSet();
-        print(monitor.displayText());
-    }
-    bool readCtl() override { return ctlBox; }
-
-    void print(const std::string &text)
-    {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-    }
-
-    void press(const KeyWord &k)
-    {
-        switch (k.kind) {
-        case WordKind::Key:
-            unemulatedBefore = monitor.task->stats.unemulated;
-            monitor.press(k.key);
-            break;
-        case WordKind::Ctl:
-            ctlBox = !ctlBox;
-            break;
-        case WordKind::Shf:
-            break;
-        case WordKind::Regs:
-            print(registersText(*monitor.task));
-            break;
-        case WordKind::Time:
-            print(timeline(monitor.task->stats, clockkhz));
-            break;
-        }
-    }
-
-    // Standard output stays as it always was: what the log knows of
-    // instructions that are not emulated goes to standard error after each
-    // run or step that met some.
-    void runStarting() override { unemulatedBefore = 0; }
+    void showDisplay(const std::string &text, bool) override { printline(text); }
     void activityEnded(ActivityEnd) override
     {
-        const activity &now = monitor.task->stats;
-        if (now.unemulated <= unemulatedBefore)
+        if (!session->metUnemulated())
             return;
         std::fflush(stdout);
-        std::fprintf(stderr, "tavro-cli: %s\n", unemulatedtext(now, monitor.task->opnames).c_str());
+        std::fprintf(stderr, "tavro-cli: %s\n", session->unemulatedSentence().c_str());
     }
 
-    std::uint32_t clockkhz = CLOCK_KHZ_DEFAULT;
-
-private:
-    bool ctlBox = false;
-    std::uint64_t unemulatedBefore = 0;
+    KitSession *session = nullptr;
 };
+
+// One word of the script; true when it pressed a key.
+bool press(KitSession &session, const ScriptWord &w)
+{
+    switch (w.kind) {
+    case WordKind::Key:
+        return session.press(w.key);
+    case WordKind::Ctl:
+        session.setCtlBox(!session.ctlBox());
+        break;
+    case WordKind::Shf:
+        break;
+    case WordKind::Regs:
+        printline(session.registers());
+        break;
+    case WordKind::Time:
+        printline(session.timeLineText());
+        break;
+    }
+    return false;
+}
 
 int badinput(const std::string &message)
 {
@@ -122,7 +104,7 @@ int loaderror(const std::string &message)
 }
 
 // A whole number from 1 up, or 0 when `text` is not one.
-std::uint64_t count(const char *text)
+std::uint64_t parsecount(const char *text)
 {
     if (*text < '0' || *text > '9')
         return 0;
@@ -134,24 +116,14 @@ std::uint64_t count(const char *text)
     return n;
 }
 
-// An address of one to four hexadecimal digits, or -1 when `text` is not one.
-long address(const char *text)
-{
-    const std::size_t n = std::strlen(text);
-    if (n == 0 || n > 4 || std::strspn(text, "0123456789abcdefABCDEF") != n)
-        return -1;
-    return std::strtol(text, nullptr, 16);
-}
-
 // Prints the listing of START through END from the image without writing it.
-int printlisting(long start, long end, const std::vector<LoadRequest> &loads)
+int printlisting(std::uint16_t start, std::uint16_t end, const std::vector<LoadRequest> &loads)
 {
     task85 *t = inittask();
     // Loaded files are listed as they would be run, without being saved.
     for (const LoadRequest &load : loads)
         applyprogram(load.image, *t);
-    for (const std::string &line :
-         listing(t->memory, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end)))
+    for (const std::string &line : listing(t->memory, start, end))
         std::printf("%s\n", line.c_str());
     releasetask(t);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -207,13 +179,13 @@ int main(int argc, char **argv)
     // Everything is read and checked before the first key is pressed, so bad
     // input changes nothing.
     std::uint64_t limit = 0;
-    std::uint32_t clockkhz = CLOCK_KHZ_DEFAULT;
+    std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
     bool kitSpeed = false;
     std::vector<LoadRequest> loads;
     std::vector<SaveRequest> saves;
-    std::vector<KeyWord> keys;
+    std::vector<ScriptWord> keys;
     bool keysGiven = false;
-    long listStart = -1, listEnd = -1;
+    std::optional<std::uint16_t> listStart, listEnd;
     std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -227,7 +199,7 @@ int main(int argc, char **argv)
             const char *value = optionvalue(argc, argv, i, valueAt);
             if (value == nullptr)
                 return badinput("option \"--limit\" (" + where + ") needs a number");
-            limit = count(value);
+            limit = parsecount(value);
             if (limit == 0)
                 return badinput("option \"--limit\" needs a whole number from 1 up, not \"" +
                                 std::string(value) + "\" (" + valueAt + ")");
@@ -242,23 +214,21 @@ int main(int argc, char **argv)
             const char *value = optionvalue(argc, argv, i, valueAt);
             if (value == nullptr)
                 return badinput("option \"--clock\" (" + where + ") needs a frequency in MHz");
-            if (!parseclock(value, clockkhz))
-                return badinput(
-                    "option \"--clock\" needs a frequency in MHz from 0.5 to 20 with at most three "
-                    "decimals, such as 3.072, not \"" +
-                    std::string(value) + "\" (" + valueAt + ")");
+            if (!parseclock(value, clockKhz))
+                return badinput(std::string("option \"--clock\" needs a frequency in MHz ") +
+                                CLOCK_RANGE_TEXT + ", not \"" + value + "\" (" + valueAt + ")");
             continue;
         }
         if (arg == "--list") {
             if (i + 2 >= argc)
                 return badinput("option \"--list\" (" + where + ") needs a start and an end address");
             for (int k = i + 1; k <= i + 2; ++k)
-                if (address(argv[k]) < 0)
+                if (!parseaddress(argv[k]))
                     return badinput("option \"--list\" needs hexadecimal addresses of 1 to 4 digits, not \"" +
                                     std::string(argv[k]) + "\" (argument " + std::to_string(k) + ")");
-            listStart = address(argv[i + 1]);
-            listEnd = address(argv[i + 2]);
-            if (listEnd < listStart)
+            listStart = parseaddress(argv[i + 1]);
+            listEnd = parseaddress(argv[i + 2]);
+            if (*listEnd < *listStart)
                 return badinput("option \"--list\": the end address comes before the start address");
             i += 2;
             continue;
@@ -290,12 +260,12 @@ int main(int argc, char **argv)
         if (!parsekeys(arg, where, true, keys, error))
             return badinput(error);
     }
-    if (listStart >= 0) {
+    if (listStart) {
         if (keysGiven)
             return badinput("option \"--list\" presses no keys; give the keys in another call");
         if (!saves.empty())
             return badinput("option \"--list\" changes no memory to save; give --save in another call");
-        return printlisting(listStart, listEnd, loads);
+        return printlisting(*listStart, *listEnd, loads);
     }
     if (!keysGiven) {
         std::string text;
@@ -307,55 +277,35 @@ int main(int argc, char **argv)
 
     // One kit per image: another one's later save would overwrite this one's
     // work, or this one's its own.
-    KitLock lock;
-    const std::string dir = kitdir();
-    switch (lock.acquire(dir, "tavro-cli")) {
-    case KitLock::Held:
-        break;
-    case KitLock::Busy:
-        std::fprintf(stderr, "tavro-cli: %s%s is in use by another Tavro (process %ld)\n", dir.c_str(),
-                     IMAGE_NAME, lock.holderPid());
-        return EXIT_INUSE;
-    case KitLock::Refused:
-        std::fprintf(stderr, "tavro-cli: %s%s cannot be locked for this kit: lock file %s: %s\n", dir.c_str(),
-                     IMAGE_NAME, lock.path().c_str(), lock.reason().c_str());
+    Console console;
+    KitSession session(console,
+                       {.limit = limit, .turnEvery = std::chrono::milliseconds(0), .hostWaits = false});
+    console.session = &session;
+    if (session.lockImage("tavro-cli") != KitLock::Held) {
+        std::fprintf(stderr, "tavro-cli: %s\n", session.lockRefusal().c_str());
         return EXIT_INUSE;
     }
-
-    task85 *t = inittask();
-    loadhandlers(*t);
-    AutoSaver autosaver(*t);
+    session.setClockKhz(clockKhz);
+    session.setKitSpeed(kitSpeed);
+    session.start();
     for (const LoadRequest &load : loads)
-        applyprogram(load.image, *t);
-    runcontrol control;
-    control.limit = limit;
-    if (kitSpeed)
-        control.pacekhz = clockkhz;
-
-    Console console;
-    console.clockkhz = clockkhz;
-    KeypadMonitor &monitor = console.monitor;
-    monitor.task = t;
-    monitor.control = &control;
-    console.print(monitor.displayText());
-    if (!loads.empty())
-        autosaver.commandDone(monitor);
+        session.loadProgram(load.path, load.image);
 
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-    runstop = &control.stop;
+    runstop = &session.stopFlag();
     std::signal(SIGINT, onquit);
     std::signal(SIGTERM, onquit);
     std::signal(SIGHUP, onquit);
 
     bool interrupted = false;
-    for (const KeyWord &k : keys) {
+    for (const ScriptWord &w : keys) {
         if (quitting)
             break;
-        console.press(k);
-        autosaver.afterKey(monitor);
-        if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty() && !trouble.onstderr)
+        if (!press(session, w))
+            continue;
+        if (const logtrouble &trouble = session.logTrouble(); !trouble.text.empty() && !trouble.onstderr)
             std::fprintf(stderr, "tavro-cli: %s\n", trouble.text.c_str());
-        interrupted = interrupted || monitor.lastRun() == RUN_INTERRUPTED;
+        interrupted = interrupted || session.lastRun() == RUN_INTERRUPTED;
     }
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int outputError = errno;
@@ -365,13 +315,13 @@ int main(int argc, char **argv)
     // that cannot be written does not keep the image from being saved.
     bool rangesSaved = true;
     for (const SaveRequest &save : saves) {
-        if (!saverange(save, t->memory, error)) {
-            std::fprintf(stderr, "tavro-cli: %s\n", error.c_str());
+        if (!session.saveProgram(save.path, save.path, save.start, save.end)) {
+            std::fprintf(stderr, "tavro-cli: %s\n", session.status().c_str());
             rangesSaved = false;
         }
     }
-    if (!freetask(t) || !rangesSaved)
-        return EXIT_NOTSAVED; // freetask has said why on standard error
+    if (!session.finish() || !rangesSaved)
+        return EXIT_NOTSAVED; // finish has said why on standard error
     if (!written) {
         std::fprintf(stderr, "tavro-cli: the display texts could not all be written to standard output: %s\n",
                      std::strerror(outputError));

@@ -1,30 +1,10 @@
 #include "cli/progopts.h"
 
+#include "core/files/hex.h"
+
 #include <sys/stat.h>
 
 namespace {
-
-// One to four hexadecimal digits.
-bool hexaddress(const std::string &text, std::uint16_t &out)
-{
-    if (text.empty() || text.size() > 4)
-        return false;
-    unsigned value = 0;
-    for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else
-            return false;
-        value = value * 16 + digit;
-    }
-    out = static_cast<std::uint16_t>(value);
-    return true;
-}
 
 bool exists(const std::string &path)
 {
@@ -43,7 +23,8 @@ bool prepareload(const std::string &arg, LoadRequest &out, std::string &error)
     std::uint16_t address = 0;
     if (const std::size_t at = arg.rfind('@'); at != std::string::npos) {
         const std::string suffix = arg.substr(at + 1);
-        if (suffix.size() == 4 && hexaddress(suffix, address)) {
+        if (const std::optional<std::uint16_t> given = parsefulladdress(suffix)) {
+            address = *given;
             path = arg.substr(0, at);
             addressGiven = true;
         } else if (!exists(arg)) {
@@ -74,25 +55,18 @@ bool preparesave(const std::string &path, const std::string &start, const std::s
                  std::string &error)
 {
     for (const std::string *value : {&start, &end}) {
-        std::uint16_t ignored = 0;
-        if (!hexaddress(*value, ignored)) {
+        if (!parseaddress(*value)) {
             error = "option \"--save\" needs START and END as hexadecimal addresses from 0 to FFFF, not \"" +
                     *value + "\"";
             return false;
         }
     }
-    hexaddress(start, out.start);
-    hexaddress(end, out.end);
+    out.start = *parseaddress(start);
+    out.end = *parseaddress(end);
     if (out.start > out.end) {
         error = "option \"--save\": the range " + start + "-" + end + " ends before it starts";
         return false;
     }
     out.path = path;
     return true;
-}
-
-bool saverange(const SaveRequest &request, const std::uint8_t *memory, std::string &error)
-{
-    return saveprogram(request.path, request.path, progformat(request.path, false), memory, request.start,
-                       request.end, error);
 }

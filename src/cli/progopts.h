@@ -1,7 +1,8 @@
 // tavro-cli's program-file options: --load FILE[@ADDR] and --save FILE START
 // END. Everything is checked before the first key: the files to load are
 // read and checked in full, so a bad one stops the run with the image
-// untouched. Used by tavro-cli's main only.
+// untouched; the kit session loads and saves them. Used by tavro-cli's main
+// only.
 #pragma once
 
 #include "core/files/progfile.h"
@@ -26,6 +27,3 @@ bool prepareload(const std::string &arg, LoadRequest &out, std::string &error);
 // Checks the three values of `--save FILE START END`.
 bool preparesave(const std::string &path, const std::string &start, const std::string &end, SaveRequest &out,
                  std::string &error);
-
-// Saves one range; on failure `error` says why.
-bool saverange(const SaveRequest &request, const std::uint8_t *memory, std::string &error);

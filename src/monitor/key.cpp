@@ -24,7 +24,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view upper)
 
 } // namespace
 
-std::string_view keyWord(Key k) { return WORDS[static_cast<std::size_t>(k)]; }
+std::string_view wordOfKey(Key k) { return WORDS[static_cast<std::size_t>(k)]; }
 
 std::optional<Key> keyFromWord(std::string_view word)
 {

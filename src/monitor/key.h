@@ -40,6 +40,6 @@ enum class Key : std::uint8_t {
 constexpr bool isHexKey(Key k) { return k <= Key::F; }
 
 // The key's word: "0" to "9", "A" to "F", "S", "G", "M", "P", "CR", "ESC" or "PREV".
-std::string_view keyWord(Key k);
+std::string_view wordOfKey(Key k);
 // The key a word names, in upper or lower case; nothing for any other word.
 std::optional<Key> keyFromWord(std::string_view word);

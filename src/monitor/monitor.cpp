@@ -1,5 +1,8 @@
 #include "monitor/monitor.h"
 
+#include "core/files/hex.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -236,21 +239,14 @@ const RegRow &registerOf(std::int32_t state)
     return REGISTERS[static_cast<std::size_t>((state - RegShowB) / 2) % REGISTERS.size()];
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+// The value of a digit of an entry or of the display; the keys put only
+// hexadecimal digits there.
+int digitValue(char c) { return std::max(0, hexdigit(c)); }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Small operations.
-
-int KeypadMonitor::hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
 
 void KeypadMonitor::prompt(const char *text, MonitorState next)
 {
@@ -308,7 +304,7 @@ std::int32_t KeypadMonitor::entryValue(int digits) const
 {
     std::int32_t value = 0;
     for (int i = 0; i < digits; ++i)
-        value = value * 16 + hexValue(entry[i]);
+        value = value * 16 + digitValue(entry[i]);
     return value;
 }
 
@@ -347,7 +343,7 @@ void KeypadMonitor::press(Key key)
         previousKey();
         break;
     default: // a hexadecimal key, whose word is its upper-case digit
-        hexKey(keyWord(key)[0]);
+        hexKey(wordOfKey(key)[0]);
         break;
     }
 }
@@ -497,7 +493,8 @@ void KeypadMonitor::dataDigit(int code)
 void KeypadMonitor::storeAndAdvance()
 {
     if (display.size() >= 8)
-        task->memory[memAddr] = static_cast<std::uint8_t>(hexValue(display[6]) * 16 + hexValue(display[7]));
+        task->memory[memAddr] =
+            static_cast<std::uint8_t>(digitValue(display[6]) * 16 + digitValue(display[7]));
     memAddr = static_cast<std::uint16_t>(memAddr + 1);
     showMemory(memAddr);
 }
@@ -550,8 +547,8 @@ void KeypadMonitor::registerDigit(int code)
 void KeypadMonitor::storeRegister()
 {
     std::int32_t value = 0;
-    for (std::size_t i = 0; i < display.size() && isHexDigit(display[i]); ++i)
-        value = value * 16 + hexValue(display[i]);
+    for (std::size_t i = 0; i < display.size() && hexdigit(display[i]) >= 0; ++i)
+        value = value * 16 + digitValue(display[i]);
     const RegRow &reg = registerOf(state);
     switch (reg.kind) {
     case RegKind::Byte:

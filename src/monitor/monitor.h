@@ -188,7 +188,6 @@ private:
     std::int32_t entryValue(int digits) const;
     // "%04X  %02X": an address and the byte stored there.
     void showMemory(std::uint16_t at);
-    static int hexValue(char c);
 
     // The state table in monitor.cpp names the block fields and commands.
     friend struct MonitorTable;

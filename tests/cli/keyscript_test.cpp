@@ -5,9 +5,9 @@
 
 namespace {
 
-std::vector<KeyWord> parse(const std::string &text)
+std::vector<ScriptWord> parse(const std::string &text)
 {
-    std::vector<KeyWord> keys;
+    std::vector<ScriptWord> keys;
     std::string error;
     EXPECT_TRUE(parsekeys(text, "standard input", false, keys, error)) << error;
     return keys;
@@ -28,16 +28,16 @@ TEST(KeyScript, NamesEveryKeyInAnyCase)
                           Case{"Esc", WordKind::Key, Key::Esc}, Case{"prev", WordKind::Key, Key::Prev},
                           Case{"CTL", WordKind::Ctl, Key::D0}, Case{"shf", WordKind::Shf, Key::D0},
                           Case{"Regs", WordKind::Regs, Key::D0}}) {
-        KeyWord k{};
-        ASSERT_TRUE(keyword(c.word, k)) << c.word;
+        ScriptWord k{};
+        ASSERT_TRUE(parseword(c.word, k)) << c.word;
         EXPECT_EQ(k.kind, c.kind) << c.word;
         if (c.kind == WordKind::Key) {
             EXPECT_EQ(k.key, c.key) << c.word;
         }
     }
     for (const char *bad : {"G0", "3E", "CRR", "ENTER", "10", "-", "x", ""}) {
-        KeyWord k{};
-        EXPECT_FALSE(keyword(bad, k)) << bad;
+        ScriptWord k{};
+        EXPECT_FALSE(parseword(bad, k)) << bad;
     }
 }
 
@@ -46,15 +46,15 @@ TEST(KeyScript, EveryKeyHasAWordThatReadsBack)
 {
     for (int i = 0; i <= static_cast<int>(Key::Prev); ++i) {
         const auto key = static_cast<Key>(i);
-        const std::optional<Key> back = keyFromWord(keyWord(key));
-        ASSERT_TRUE(back.has_value()) << keyWord(key);
-        EXPECT_EQ(*back, key) << keyWord(key);
+        const std::optional<Key> back = keyFromWord(wordOfKey(key));
+        ASSERT_TRUE(back.has_value()) << wordOfKey(key);
+        EXPECT_EQ(*back, key) << wordOfKey(key);
     }
 }
 
 TEST(KeyScript, SkipsWhiteSpaceAndComments)
 {
-    const std::vector<KeyWord> keys =
+    const std::vector<ScriptWord> keys =
         parse("  esc\tS # open SUBSTUT?\n\ncr#no space before the comment\r\n  4 0#0\n");
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0].key, Key::Esc);
@@ -70,9 +70,9 @@ TEST(KeyScript, SkipsWhiteSpaceAndComments)
 // presses its digits in turn; the names of keys keep their meaning.
 TEST(KeyScript, HexWordsPressTheirDigitsInTurn)
 {
-    const std::vector<KeyWord> keys = parse("4000 3e CR Ace\n0");
+    const std::vector<ScriptWord> keys = parse("4000 3e CR Ace\n0");
     std::vector<Key> pressed;
-    for (const KeyWord &k : keys) {
+    for (const ScriptWord &k : keys) {
         EXPECT_EQ(k.kind, WordKind::Key);
         pressed.push_back(k.key);
     }
@@ -97,7 +97,7 @@ TEST(KeyScript, UnknownWordIsNamedWithItsPosition)
              Case{"Enter", "argument 3", true, "unknown key \"Enter\" (argument 3)"},
              Case{"CR  bag", "argument 1", true, "unknown key \"bag\" (argument 1, column 5)"},
          }) {
-        std::vector<KeyWord> keys;
+        std::vector<ScriptWord> keys;
         std::string error;
         EXPECT_FALSE(parsekeys(c.text, c.origin, c.oneline, keys, error)) << c.text;
         EXPECT_EQ(error, c.error);

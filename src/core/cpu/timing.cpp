@@ -74,6 +74,12 @@ std::string mhztext(std::uint32_t khz)
     return text;
 }
 
+std::string clockrefusal(const std::string &text)
+{
+    return "\"" + text + "\" is not a clock frequency the kit takes: give a number of MHz " +
+           CLOCK_RANGE_TEXT + ".";
+}
+
 std::uint64_t tstatemicros(std::uint64_t tstates, std::uint32_t khz)
 {
     // tstates × 1000 / khz, rounded, without overflowing the product.
@@ -90,7 +96,7 @@ std::string secondstext(std::uint64_t tstates, std::uint32_t khz)
     return text;
 }
 
-std::string timeline(const activity &a, std::uint32_t khz)
+std::string timelinetext(const activity &a, std::uint32_t khz)
 {
     return std::to_string(a.instructions) + " instructions, " + std::to_string(a.tstates) + " T-states, " +
            secondstext(a.tstates, khz) + " s at " + mhztext(khz) + " MHz";

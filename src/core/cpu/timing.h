@@ -25,14 +25,21 @@ bool parseclock(const std::string &text, std::uint32_t &khz);
 // The frequency in MHz with three decimals: "3.072".
 std::string mhztext(std::uint32_t khz);
 
+// What parseclock takes, as the sentences that refuse a frequency say it.
+inline constexpr const char *CLOCK_RANGE_TEXT = "from 0.5 to 20 with at most three decimals, such as 3.072";
+// Why `text` is refused as a clock frequency: "\"fast\" is not a clock
+// frequency the kit takes: give a number of MHz from 0.5 to 20 with at most
+// three decimals, such as 3.072."
+std::string clockrefusal(const std::string &text);
+
 // The time `tstates` take at `khz`, in microseconds rounded to the nearest.
 std::uint64_t tstatemicros(std::uint64_t tstates, std::uint32_t khz);
 
 // That time in seconds with six decimals: "1.802172".
 std::string secondstext(std::uint64_t tstates, std::uint32_t khz);
 
-// tavro-cli's TIME line: "N instructions, M T-states, S s at F MHz".
-std::string timeline(const activity &a, std::uint32_t khz);
+// The text of tavro-cli's TIME line: "N instructions, M T-states, S s at F MHz".
+std::string timelinetext(const activity &a, std::uint32_t khz);
 
 // The statistics of the status bar (UTF-8):
 // "790,135 instructions · 5,536,273 T-states · 1.802172 s at 3.072 MHz".

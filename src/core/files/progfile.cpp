@@ -1,4 +1,5 @@
 #include "core/files/progfile.h"
+#include "core/files/hex.h"
 #include "core/files/safefile.h"
 
 #include <algorithm>
@@ -45,17 +46,6 @@ std::string hex4(unsigned v)
 std::string range(unsigned low, unsigned high) { return hex4(low) + DASH + hex4(high); }
 
 std::string bytecount(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
-int hexdigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // How a character that does not belong is named in a message.
 std::string describe(char c)
@@ -349,6 +339,23 @@ void applyprogram(const ProgramImage &image, task85 &t)
         t.PC = *image.start;
 }
 
+bool progsizeok(std::string_view name, std::uint64_t size, std::string &error)
+{
+    if (size == 0)
+        return fail(error, std::string(name) + " is empty");
+    if (size > PROGFILE_MAX)
+        return fail(error, std::string(name) + " is larger than 4 MiB");
+    return true;
+}
+
+ProgFormat progformatof(std::string_view name, std::string_view data)
+{
+    if (hasprogextension(name))
+        return progformat(name, false);
+    const std::size_t first = data.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && data[first] == ':' ? ProgFormat::IntelHex : ProgFormat::Binary;
+}
+
 bool readprogfile(const std::string &path, std::string_view name, std::string &data, std::string &error)
 {
     const std::string label(name);
@@ -365,10 +372,8 @@ bool readprogfile(const std::string &path, std::string_view name, std::string &d
         why = "cannot read " + label + ": " + systemreason(EISDIR);
     else if (!S_ISREG(st.st_mode))
         why = "cannot read " + label + ": it is not a regular file";
-    else if (st.st_size == 0)
-        why = label + " is empty";
-    else if (static_cast<std::uint64_t>(st.st_size) > PROGFILE_MAX)
-        why = label + " is larger than 4 MiB";
+    else
+        progsizeok(name, static_cast<std::uint64_t>(st.st_size), why);
     data.clear();
     if (why.empty()) {
         // Read one byte past the limit, so a file that grew since fstat
@@ -388,10 +393,8 @@ bool readprogfile(const std::string &path, std::string_view name, std::string &d
             got += static_cast<std::size_t>(n);
         }
         data.resize(got);
-        if (why.empty() && got > PROGFILE_MAX)
-            why = label + " is larger than 4 MiB";
-        else if (why.empty() && got == 0)
-            why = label + " is empty";
+        if (why.empty())
+            progsizeok(name, got, why);
     }
     ::close(fd);
     if (!why.empty()) {

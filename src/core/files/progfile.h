@@ -39,6 +39,15 @@ struct ProgramImage {
 ProgFormat progformat(std::string_view path, bool addressGiven);
 // True for the names that are always Intel HEX or always binary.
 bool hasprogextension(std::string_view path);
+// The format of a file named `name` that holds `data`, for a load that
+// asks no address beforehand: the extension decides; a name without one of
+// the program extensions is Intel HEX when the first character other than a
+// blank is a colon, and binary otherwise.
+ProgFormat progformatof(std::string_view name, std::string_view data);
+
+// Whether a program file of `size` bytes is read at all: not empty, at most
+// PROGFILE_MAX; else false with the sentence ("prog.hex is empty").
+bool progsizeok(std::string_view name, std::uint64_t size, std::string &error);
 
 // Parses Intel HEX text. `name` only labels the error sentences.
 bool parseihex(std::string_view text, std::string_view name, ProgramImage &out, std::string &error);

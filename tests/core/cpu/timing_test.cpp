@@ -77,7 +77,7 @@ TEST(Texts, TimeLineAndStatusStatistics)
          "at 20.000 MHz"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(timeline(c.a, c.khz), c.line);
+        EXPECT_EQ(timelinetext(c.a, c.khz), c.line);
         EXPECT_EQ(statstext(c.a, c.khz), c.stats);
     }
 }

@@ -1,0 +1,292 @@
+#include "monitor/session.h"
+
+#include "core/cpu/opcodes.h"
+#include "core/files/image.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+std::string hex4(std::int32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+} // namespace
+
+KitSession::KitSession(KitHost &h, KitOptions o)
+    : host(h)
+    , options(o)
+{
+    control.limit = options.limit;
+    if (options.turnEvery.count() > 0)
+        control.onslice = [this] { onSlice(); };
+}
+
+KitSession::~KitSession() { finish(); }
+
+// ---------------------------------------------------------------------------
+// Life.
+
+KitLock::Outcome KitSession::lockImage(const std::string &program)
+{
+    lockDir = kitdir();
+    return lock.acquire(lockDir, program);
+}
+
+std::string KitSession::lockRefusal() const
+{
+    const std::string image = lockDir + IMAGE_NAME;
+    if (lock.held())
+        return {};
+    if (!lock.reason().empty())
+        return image + " cannot be locked for this kit: lock file " + lock.path() + ": " + lock.reason();
+    return image + " is in use by another Tavro (process " + std::to_string(lock.holderPid()) + ")";
+}
+
+void KitSession::start()
+{
+    if (task != nullptr)
+        return;
+    task = inittask();
+    loadhandlers(*task);
+    autosave = std::make_unique<AutoSaver>(*task);
+    monitor.task = task;
+    monitor.control = &control;
+    showDisplay();
+}
+
+bool KitSession::finish(std::string *why)
+{
+    if (task == nullptr)
+        return true;
+    task85 *t = task;
+    task = nullptr;
+    monitor.task = nullptr;
+    autosave.reset();
+    const bool saved = freetask(t, why);
+    lock.release();
+    return saved;
+}
+
+bool KitSession::saveImage(std::string *why)
+{
+    if (task == nullptr || running())
+        return false;
+    return saveimage(*task, why);
+}
+
+void KitSession::tick()
+{
+    if (autosave)
+        autosave->tick(monitor);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and runs.
+
+bool KitSession::press(Key key)
+{
+    if (running()) {
+        // A running program takes no key but ESC, which stops it.
+        if (key == Key::Esc)
+            control.stop = true;
+        return false;
+    }
+    control.stop = false;
+    control.pacekhz = paced ? khz : 0;
+    control.atbreakpoint = false;
+    turnStart = clock::now();
+    unemulatedBefore = task->stats.unemulated;
+    newUnemulated = false;
+    monitor.press(key);
+    autosave->afterKey(monitor);
+    if (control.atbreakpoint)
+        showStatus("Breakpoint at " + hex4(task->PC));
+    // A trace log the run or step could not write completely is said once,
+    // after what the run says of itself.
+    trouble = takelogtrouble();
+    if (!trouble.text.empty())
+        showStatus(statusText.empty() ? "The " + trouble.text : statusText + ". The " + trouble.text);
+    return true;
+}
+
+void KitSession::showDisplay()
+{
+    ctl = monitor.ctlSet();
+    host.showDisplay(monitor.displayText(), ctl);
+}
+
+bool KitSession::readCtl()
+{
+    if (const std::optional<bool> box = host.readCtl())
+        ctl = *box;
+    return ctl;
+}
+
+void KitSession::runStarting()
+{
+    runStart = clock::now();
+    runCycles = task->stats.tstates;
+    // The monitor has cleared the activity: whatever the run meets is new.
+    unemulatedBefore = 0;
+    showStatus("Running\u2026");
+}
+
+void KitSession::activityEnded(ActivityEnd how)
+{
+    newUnemulated = task->stats.unemulated > unemulatedBefore;
+    showStatus(statusline(how, *task, khz));
+    host.activityEnded(how);
+}
+
+// Between slices: a turn for the host every so often. A run paced at the
+// kit's speed that is ahead of the kit, in a host that waits for the kit
+// itself, hands over a turn at once with the time to wait, so the driver
+// finds nothing left to wait for.
+void KitSession::onSlice()
+{
+    const clock::time_point now = clock::now();
+    double waitMs = 0;
+    if (options.hostWaits && control.pacekhz != 0) {
+        const double kitMs = static_cast<double>(task->stats.tstates - runCycles) / control.pacekhz;
+        waitMs = kitMs - std::chrono::duration<double, std::milli>(now - runStart).count();
+    }
+    if (waitMs < 1 && now - turnStart < options.turnEvery)
+        return;
+    host.runTurn(waitMs > 0 ? waitMs : 0);
+    turnStart = clock::now();
+}
+
+// ---------------------------------------------------------------------------
+// The clock.
+
+bool KitSession::setClockKhz(std::uint32_t value)
+{
+    if (!clockinrange(value))
+        return false;
+    khz = value;
+    return true;
+}
+
+bool KitSession::setClock(const std::string &mhz, std::string *refusal)
+{
+    std::uint32_t value = 0;
+    if (parseclock(mhz, value))
+        return setClockKhz(value);
+    if (refusal != nullptr)
+        *refusal = clockrefusal(mhz);
+    return false;
+}
+
+std::string KitSession::clockSentence() const { return "The clock is " + clockText() + " MHz."; }
+
+std::string KitSession::clockStaysSentence() const { return "The clock stays at " + clockText() + " MHz."; }
+
+// ---------------------------------------------------------------------------
+// Program files.
+
+bool KitSession::refusedWhileRunning(FileAction action)
+{
+    if (!running())
+        return false;
+    const char *what = action == FileAction::Saving           ? "saving a file"
+                       : action == FileAction::LoadingExample ? "loading an example"
+                                                              : "loading a file";
+    showStatus(std::string("A program is running: press ESC to stop it before ") + what + ".");
+    return true;
+}
+
+bool KitSession::readProgramFile(const std::string &path, std::string_view name, std::string &data)
+{
+    std::string error;
+    if (readprogfile(path, name, data, error))
+        return true;
+    showStatus(error);
+    return false;
+}
+
+std::optional<ProgFormat> KitSession::programFormat(std::string_view name, std::string_view data)
+{
+    std::string error;
+    if (!progsizeok(name, data.size(), error)) {
+        showStatus(error);
+        return std::nullopt;
+    }
+    return progformatof(name, data);
+}
+
+bool KitSession::loadProgram(std::string_view name, std::string_view data, ProgFormat format,
+                             std::uint16_t address, std::string_view hint)
+{
+    if (refusedWhileRunning(FileAction::Loading))
+        return false;
+    ProgramImage image;
+    std::string error;
+    const bool ok = format == ProgFormat::Binary ? parsebinary(data, address, name, image, error)
+                                                 : parseihex(data, name, image, error);
+    if (!ok) {
+        showStatus(error);
+        return false;
+    }
+    return loadProgram(name, image, hint);
+}
+
+bool KitSession::loadProgram(std::string_view name, const ProgramImage &image, std::string_view hint)
+{
+    if (refusedWhileRunning(FileAction::Loading))
+        return false;
+    applyprogram(image, *task);
+    machineChanged();
+    if (image.count > 0) {
+        firstSaved = image.low;
+        lastSaved = image.high;
+    }
+    programStart = image.start;
+    loadedFile = name;
+    showStatus(loadsummary(name, image) + std::string(hint));
+    return true;
+}
+
+bool KitSession::loadExample(const KitExample &example, std::string_view data)
+{
+    if (refusedWhileRunning(FileAction::LoadingExample))
+        return false;
+    const std::string hint =
+        ". Run it with " + std::string(example.run) + "; " + std::string(example.result) + ".";
+    return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START, hint);
+}
+
+void KitSession::loadCancelled(std::string_view name) { showStatus(std::string(name) + " not loaded."); }
+
+bool KitSession::saveProgram(const std::string &path, std::string_view name, std::uint16_t start,
+                             std::uint16_t end)
+{
+    if (refusedWhileRunning(FileAction::Saving))
+        return false;
+    std::string error;
+    if (!saveprogram(path, name, progformat(path, false), task->memory, start, end, error)) {
+        showStatus(error);
+        return false;
+    }
+    showStatus(savesummary(name, start, end));
+    return true;
+}
+
+void KitSession::machineChanged()
+{
+    monitor.machineChanged();
+    autosave->commandDone(monitor);
+}
+
+// ---------------------------------------------------------------------------
+// What the kit shows.
+
+void KitSession::showStatus(const std::string &sentence)
+{
+    statusText = sentence;
+    host.showStatus(statusText);
+}
