@@ -1,7 +1,8 @@
-// The window's views into the kit, driven as a user drives them: the
+// Checks the window's views into the kit, driven as a user drives them: the
 // debugger panel (values after keys, steps and runs, edits in place,
-// breakpoints, its place between starts), the zoom, the menus from the
-// keyboard and the opcode table. Every test has a fresh TMPDIR and settings.
+// breakpoints, its place between starts), the zoom, every menu item from
+// the keyboard and the opcode table. Every test has a fresh TMPDIR and
+// settings.
 #include "kitdriver.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
@@ -63,8 +64,6 @@ private slots:
     void panelPlaceIsKeptBetweenStarts();
     void zoomScalesTheKitAndActualSizeRestoresIt();
     void resizedWindowKeepsTheKitsProportions();
-    void openMenuTakesTheKeyboard_data();
-    void openMenuTakesTheKeyboard();
     void everyMenuItemFromTheKeyboard_data();
     void everyMenuItemFromTheKeyboard();
     void f10OpensTheMenuBar();
@@ -671,41 +670,6 @@ void DebuggerTest::resizedWindowKeepsTheKitsProportions()
     QVERIFY(dlg->statusBar()->geometry().bottom() == dlg->height() - 1);
     // Smaller than the kit is not possible.
     QCOMPARE(dlg->minimumSize(), size);
-}
-
-void DebuggerTest::openMenuTakesTheKeyboard_data()
-{
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<char>("mnemonic");
-    QTest::newRow("File") << QStringLiteral("&File") << 'f';
-    QTest::newRow("View") << QStringLiteral("&View") << 'v';
-    QTest::newRow("Help") << QStringLiteral("&Help") << 'h';
-}
-
-void DebuggerTest::openMenuTakesTheKeyboard()
-{
-    QFETCH(QString, title);
-    QFETCH(char, mnemonic);
-    QVERIFY(QTest::qWaitForWindowActive(dlg));
-    type(dlg, QStringLiteral("ESC S"));
-    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
-
-    QTest::keyClick(dlg, mnemonic, Qt::AltModifier);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QVERIFY(menu);
-    QCOMPARE(menu->title(), title);
-    // The kit's keys go to the menu while it is open: digits, arrows, Esc.
-    type(menu, QStringLiteral("4 5"));
-    QTest::keyClick(menu, Qt::Key_Down);
-    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
-    QTest::keyClick(menu, Qt::Key_Escape);
-    QVERIFY(!menu->isVisible());
-    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
-    QVERIFY(dlg->isVisible());
-    QTRY_VERIFY(!dlg->menuBar()->hasFocus());
-    // Closed, the keys act on the kit again.
-    type(dlg, QStringLiteral("CR"));
-    QCOMPARE(display(), QStringLiteral("MEMO"));
 }
 
 void DebuggerTest::everyMenuItemFromTheKeyboard_data()

@@ -1,3 +1,4 @@
+// How the window's tests drive the kit as a user does (see kitdriver.h).
 #include "kitdriver.h"
 
 #include "ui/commands.h"

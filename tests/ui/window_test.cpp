@@ -1,5 +1,7 @@
-// The kit's window, driven as a user drives it: keys, buttons, menus and
-// boxes. Every test runs in a fresh TMPDIR with a window of its own.
+// Checks the kit's window as a user drives it: keys and buttons reach the
+// monitor while menus and boxes keep their own keys, program files load and
+// save, runs end and say how, and the image is saved on the way out. Every
+// test runs in a fresh TMPDIR with a window of its own.
 #include "core/cpu/opcodes.h"
 #include "core/files/kitlock.h"
 #include "kitdriver.h"
@@ -64,6 +66,7 @@ private slots:
     void enterAndEscDoNotClose();
     void boxesLeaveKeysToTheWindow_data();
     void boxesLeaveKeysToTheWindow();
+    void openMenuTakesTheKeys_data();
     void openMenuTakesTheKeys();
     void statusBarIsReadable();
     void loadedFileIsReportedAndSaved();
@@ -451,20 +454,50 @@ void WindowTest::boxesLeaveKeysToTheWindow()
     QVERIFY(dlg->isVisible());
 }
 
-// A menu opened with the mouse takes the keyboard while it is open: the
-// kit's keys reach the menu, Esc closes it; then the keys act on the kit.
+// A menu, opened with Alt and its letter or with the mouse, takes the
+// keyboard while it is open: the kit's keys reach the menu, Esc closes it;
+// then the keys act on the kit.
+void WindowTest::openMenuTakesTheKeys_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<char>("mnemonic"); // 0: opened with the mouse
+    QTest::newRow("File, Alt+F") << QStringLiteral("&File") << 'f';
+    QTest::newRow("View, Alt+V") << QStringLiteral("&View") << 'v';
+    QTest::newRow("Help, Alt+H") << QStringLiteral("&Help") << 'h';
+    QTest::newRow("File, the mouse") << QStringLiteral("&File") << '\0';
+}
+
 void WindowTest::openMenuTakesTheKeys()
 {
+    QFETCH(QString, title);
+    QFETCH(char, mnemonic);
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
     type(dlg, QStringLiteral("ESC S"));
-    auto *menu = qobject_cast<QMenu *>(dlg->action(ID_FILE_EXIT)->parent());
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+
+    QMenu *menu = nullptr;
+    if (mnemonic) {
+        QTest::keyClick(dlg, mnemonic, Qt::AltModifier);
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    } else {
+        menu = qobject_cast<QMenu *>(dlg->action(ID_FILE_EXIT)->parent());
+        QVERIFY(menu);
+        menu->popup(dlg->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+    }
     QVERIFY(menu);
-    menu->popup(dlg->mapToGlobal(QPoint(0, 0)));
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
-    type(menu, QStringLiteral("4 G ESC"));
+    QCOMPARE(menu->title(), title);
+    // The kit's keys go to the menu while it is open: digits, letters,
+    // arrows, Esc.
+    type(menu, QStringLiteral("4 G"));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+    QTest::keyClick(menu, Qt::Key_Escape);
     QVERIFY(!menu->isVisible());
     QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
     QVERIFY(dlg->isVisible());
     QTRY_VERIFY(!dlg->menuBar()->hasFocus());
+    // Closed, the keys act on the kit again.
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("MEMO"));
 }
