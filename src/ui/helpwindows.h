@@ -11,10 +11,10 @@ class QWidget;
 
 class HelpWindows {
 public:
-    // `owner`: the window the boxes belong to; `dirs`: where Help.html is
-    // looked for, in this order (a relative directory is taken from the
+    // `window`: the window the boxes belong to; `helpDirs`: where Help.html
+    // is looked for, in this order (a relative directory is taken from the
     // current directory at the time of the lookup).
-    HelpWindows(QWidget *owner, QStringList dirs);
+    HelpWindows(QWidget *window, QStringList helpDirs);
 
     // The current directory, the program's, the share/tavro folder beside
     // it, and the installed one.

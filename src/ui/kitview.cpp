@@ -2,6 +2,7 @@
 
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
+#include "ui/ledlabel.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -78,12 +79,13 @@ void KitView::build(int top)
     }
 }
 
-void KitView::setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock, const QDockWidget *docked)
+void KitView::setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock,
+                       const QDockWidget *dockedPanel)
 {
     menus = menuBar;
     status = statusBar;
     dockHost = dock;
-    panel = docked;
+    panel = dockedPanel;
 }
 
 void KitView::showDisplay(const QString &text, bool ctl)

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "monitor/key.h"
-#include "ui/ledlabel.h"
 
 #include <QObject>
 #include <QRect>
@@ -15,6 +14,7 @@
 
 #include <vector>
 
+class LedLabel;
 class QAbstractButton;
 class QDialog;
 class QDockWidget;
@@ -30,8 +30,8 @@ public:
     static constexpr int ZOOM_MAX = 300;
     static constexpr int ZOOM_STEPS[] = {100, 125, 150, 175, 200, 250, 300};
 
-    // The display, in `window`.
-    explicit KitView(QDialog *window);
+    // The display, in `owner`.
+    explicit KitView(QDialog *owner);
 
     // Places the display and builds the keypad under it, under a menu bar
     // `top` pixels high, in the window's font.
@@ -39,8 +39,8 @@ public:
     // The kit at scale 1.
     QSize size() const { return kitSize; }
     // The window's parts around the kit, placed with it from now on; the
-    // panel is beside the kit when it is open and docked in `dockHost`.
-    void setFrame(QMenuBar *menus, QStatusBar *status, QWidget *dockHost, const QDockWidget *panel);
+    // panel is beside the kit when it is open and docked in `dock`.
+    void setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock, const QDockWidget *dockedPanel);
 
     // Shows `text` on the display, at once, and sets the CTL key from `ctl`.
     void showDisplay(const QString &text, bool ctl);

@@ -27,8 +27,8 @@ public:
     static constexpr std::uint16_t PROGRAM_START = 0x4000;
     static constexpr std::uint16_t DEFAULT_SAVE_END = 0x40FF;
 
-    // Files for the machine of `monitor`, with their boxes over `window`.
-    ProgramFiles(QWidget *window, KeypadMonitor &monitor);
+    // Files for the machine of `kitMonitor`, with their boxes over `owner`.
+    ProgramFiles(QWidget *owner, KeypadMonitor &kitMonitor);
 
     // File > Load Program and File > Save Program, with their boxes.
     void loadProgram();

@@ -371,13 +371,13 @@ void SimulatorDialog::command(int id)
     }
 }
 
-void SimulatorDialog::takeHandover(const QStringList &handed)
+void SimulatorDialog::takeHandover(const QStringList &paths)
 {
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    files->open(handed);
+    files->open(paths);
 }
 
 void SimulatorDialog::openProgramFiles(const QStringList &paths) { files->open(paths); }

@@ -77,10 +77,10 @@ public:
 
     // A later start of the kit on the same image: comes to the front and
     // opens the program files it was given (absolute paths).
-    void takeHandover(const QStringList &files);
+    void takeHandover(const QStringList &paths);
     // Program files from the command line or from a later start (see
     // ProgramFiles::open).
-    void openProgramFiles(const QStringList &files);
+    void openProgramFiles(const QStringList &paths);
 
     DebuggerPanel *debugger() const { return panel; }
     // True for the debugger panel and its fields, which take the kit's keys

@@ -13,7 +13,7 @@ class KitView;
 
 class WindowSettings {
 public:
-    WindowSettings(KitView &kit, DebuggerPanel &panel);
+    WindowSettings(KitView &view, DebuggerPanel &debugger);
 
     // The panel as it was left (a floating one waits for the window to
     // come up), then the zoom.
