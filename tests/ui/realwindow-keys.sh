@@ -79,6 +79,10 @@ mkdir -p "$work/tmp" "$work/config/tavro" "$work/files"
 printf '[debugger]\nopen=true\nfloating=false\n' >"$work/config/tavro/tavro.conf"
 printf ':01420000AB12\n:00000001FF\n' >"$work/files/add.hex"
 printf ':01420100CDEF\n:00000001FF\n' >"$work/files/ab1.hex"
+# In a sanitizer build, what the desktop's D-Bus library keeps to the end is
+# no leak of the kit's.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
 cd "$work/files"
 TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$app" &
 pid=$!
