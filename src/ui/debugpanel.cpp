@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -587,8 +588,10 @@ void DebuggerPanel::follow(Follow what, std::uint16_t address)
     following = what;
     fixedAddress = address;
     followBox->setCurrentIndex(static_cast<int>(what));
-    if (what == Follow::Address)
-        addressEdit->setText(hex(address, 4));
+    if (what == Follow::Address) {
+        addressShown = hex(address, 4);
+        addressEdit->setText(addressShown);
+    }
     shownAddress = -1;
     if (task)
         showMemory();
@@ -643,6 +646,35 @@ void DebuggerPanel::showBreakpoints()
                                       : QStringLiteral("Breakpoints: ") + at.join(QStringLiteral(", "));
     breakpointList->setText(text);
     breakpointList->setAccessibleName(text);
+}
+
+void DebuggerPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDockWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!cancelEdit())
+        emit keysToKit();
+}
+
+bool DebuggerPanel::cancelEdit()
+{
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!edit || !edit->isModified())
+        return false;
+    if (edit == addressEdit) {
+        addressEdit->setText(addressShown);
+        return true;
+    }
+    if (std::find(registerEdits.begin(), registerEdits.end(), edit) == registerEdits.end())
+        return false;
+    // The register's value is what the field showed.
+    edit->setModified(false);
+    if (task)
+        showRegisters();
+    return true;
 }
 
 void DebuggerPanel::closeEvent(QCloseEvent *event)

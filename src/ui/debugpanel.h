@@ -114,9 +114,16 @@ signals:
     void breakpointsChanged();
     // The user closed the panel (its close button).
     void closed();
+    // Esc with no value being typed: the keyboard goes back to the kit.
+    void keysToKit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc, which none of the panel's widgets takes: a value being typed in
+    // a register or the address field goes back to what the field showed;
+    // else the panel gives up the keyboard (keysToKit). A memory cell being
+    // edited takes its own Esc, which drops what was typed.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildRegisters();
@@ -131,6 +138,9 @@ private:
     void toggleAtInstruction(QTreeWidgetItem *item);
     void toggleAtMemoryCursor();
     std::uint16_t followedAddress() const;
+    // Puts back the text of the field with the keyboard if it holds a value
+    // being typed; false when it holds none.
+    bool cancelEdit();
 
     task85 *task = nullptr;
     Breakpoints breaks;
@@ -138,6 +148,7 @@ private:
     QTableView *memoryView = nullptr;
     QComboBox *followBox = nullptr;
     QLineEdit *addressEdit = nullptr;
+    QString addressShown; // the address field's text but for what is being typed
     QTreeWidget *instructions = nullptr;
     QLabel *breakpointList = nullptr;
     std::vector<QLineEdit *> registerEdits;

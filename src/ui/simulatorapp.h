@@ -1,9 +1,10 @@
 // The application: runs the main window as a modal dialog and translates
 // the kit's keyboard keys into commands of the main window, whichever window
-// has the keyboard, except an open menu (or the menu bar after F10), which
-// takes its keys itself, the debugger panel's fields, which take the
-// keypad's keys as text, and the text fields of boxes. Used by the window's
-// main() and its tests.
+// has the keyboard, except an open popup (a menu, a completion list, a combo
+// box's list) or the menu bar after F10, an open box other than About, the
+// registers and the help page's error, which all take their keys
+// themselves, and the debugger panel's fields, which take the keypad's keys
+// as text. Used by the window's main() and its tests.
 //
 // This folder (src/ui) is the window, in Qt 6 Widgets: the main window and
 // its LED display, the start-up picture, the About box, the command tables,

@@ -57,6 +57,11 @@ const QString PANEL_OPEN_KEY = QStringLiteral("debugger/open");
 const QString PANEL_FLOATING_KEY = QStringLiteral("debugger/floating");
 const QString PANEL_GEOMETRY_KEY = QStringLiteral("debugger/geometry");
 
+// Marks a box the kit's keys act behind (see leavesKeysToKit).
+constexpr const char *KIT_KEYS_PROPERTY = "tavroLeavesKeysToKit";
+
+void leaveKeysToKit(QWidget *box) { box->setProperty(KIT_KEYS_PROPERTY, true); }
+
 QString fromDisplay(const std::string &text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -290,6 +295,7 @@ void SimulatorDialog::buildDebugger()
     };
     connect(panel, &DebuggerPanel::registersEdited, this, edited);
     connect(panel, &DebuggerPanel::memoryEdited, this, edited);
+    connect(panel, &DebuggerPanel::keysToKit, this, &SimulatorDialog::giveKeysToKit);
     connect(panel, &DebuggerPanel::breakpointsChanged, this,
             [this] { runctl.breakpoints = panel->breakpoints().driverFlags(); });
 }
@@ -704,6 +710,11 @@ void SimulatorDialog::done(int result)
     QDialog::done(result);
 }
 
+bool SimulatorDialog::leavesKeysToKit(const QWidget *box)
+{
+    return box->property(KIT_KEYS_PROPERTY).toBool();
+}
+
 void SimulatorDialog::showRegisters()
 {
     if (!monitor.task)
@@ -711,12 +722,14 @@ void SimulatorDialog::showRegisters()
     QMessageBox box(QMessageBox::Information, QStringLiteral("Tavro - Registers"),
                     fromDisplay(registersText(*monitor.task)), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    leaveKeysToKit(&box);
     box.exec();
 }
 
 void SimulatorDialog::showAbout()
 {
     AboutDialog about(this);
+    leaveKeysToKit(&about);
     about.exec();
 }
 
@@ -724,8 +737,15 @@ void SimulatorDialog::openHelp()
 {
     const QString path = findHelpFile(helpDirs);
     if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QMessageBox::critical(this, QStringLiteral("Error - Tavro"),
-                              QStringLiteral("Error opening help file."));
+        showHelpError();
+}
+
+void SimulatorDialog::showHelpError()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error - Tavro"),
+                    QStringLiteral("Error opening help file."), QMessageBox::Ok, this);
+    leaveKeysToKit(&box);
+    box.exec();
 }
 
 void SimulatorDialog::showEvent(QShowEvent *event)
@@ -843,6 +863,25 @@ void SimulatorDialog::zoomOut()
 
 void SimulatorDialog::actualSize() { setZoom(ZOOM_MIN); }
 
+// Esc is the kit's key, never the dialog's cancel: an Esc that reaches the
+// window itself, passed on by a widget or not translated, leaves it open.
+// The window closes through File > Exit, its close box and a termination
+// request.
+void SimulatorDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SimulatorDialog::giveKeysToKit()
+{
+    activateWindow(); // a floating panel had the keyboard
+    button(IDC_KEY_CR)->setFocus(Qt::OtherFocusReason);
+}
+
 // A click on the kit (the display or around the keys) gives the keys back
 // to the kit when a field of the debugger panel has them.
 void SimulatorDialog::mousePressEvent(QMouseEvent *event)
@@ -929,8 +968,7 @@ void SimulatorDialog::showOpcodeTable()
     if (!opcodeWindow) {
         const QString path = findHelpFile(helpDirs);
         if (path.isEmpty()) {
-            QMessageBox::critical(this, QStringLiteral("Error - Tavro"),
-                                  QStringLiteral("Error opening help file."));
+            showHelpError();
             return;
         }
         auto *window = new QDialog(this, Qt::Window);

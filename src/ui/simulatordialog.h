@@ -101,6 +101,10 @@ public:
     // File > Examples: loads example `index` of examplePrograms().
     bool loadExample(int index);
 
+    // True for the boxes the kit's keys act behind: About, the registers and
+    // the help page's error. Every other box keeps its keys while it is open.
+    static bool leavesKeysToKit(const QWidget *box);
+
     DebuggerPanel *debugger() const { return panel; }
     // True for the debugger panel and its fields, which take the kit's keys
     // as text.
@@ -116,6 +120,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -130,6 +135,7 @@ private:
     void showRegisters();
     void showAbout();
     void openHelp();
+    void showHelpError();
     void exitKit();
     void chooseClockFrequency();
     void toggleKitSpeed();
@@ -153,6 +159,8 @@ private:
     void actualSize();
     void openMenuBar();
     void leaveMenuBar();
+    // The keyboard to the kit (its CR key), from the panel, docked or floating.
+    void giveKeysToKit();
     void showOpcodeTable();
     // The window's size for the kit at `scale` with the panel as it is.
     QSize windowSize(double scale) const;
