@@ -405,6 +405,103 @@ bool Reader::file(const toml::table &root, CaseFile &out)
     return true;
 }
 
+// Refuses the text that toml++ 3.3 (Debian's) must not see: its test for
+// non-ASCII white space has no answer for most code points from U+00A1 to
+// U+0499 and from U+FB26 to U+FEFE (undefined behaviour). It is asked about
+// a character outside strings and comments, where TOML allows no character
+// beyond ASCII anyway, and about the first one after a line-ending
+// backslash in a multi-line string, or after a backslash at all. So those
+// are refused here, with their line, and nothing else is.
+bool reachable(std::string_view text, std::string_view name, std::string &error)
+{
+    // At the end of a multi-line string: up to two quotes of the string's
+    // own may stand before the three that end it. How far past the first
+    // the end lies.
+    const auto closing = [](std::string_view at, char quote) {
+        std::size_t n = 0;
+        while (n < at.size() && n < 5 && at[n] == quote)
+            ++n;
+        return n - 1;
+    };
+    enum class In { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+    In in = In::Plain;
+    int line = 1;
+    const auto nonascii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+    const auto refuse = [&](const char *what) {
+        error = std::string(name) + " line " + std::to_string(line) + ": " + what;
+        return false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const std::string_view rest = text.substr(i);
+        if (c == '\n') {
+            ++line;
+            if (in == In::Comment || in == In::Basic || in == In::Literal)
+                in = In::Plain;
+            continue;
+        }
+        switch (in) {
+        case In::Plain:
+            if (c == '#')
+                in = In::Comment;
+            else if (rest.substr(0, 3) == "\"\"\"")
+                in = In::MultiBasic, i += 2;
+            else if (rest.substr(0, 3) == "'''")
+                in = In::MultiLiteral, i += 2;
+            else if (c == '"')
+                in = In::Basic;
+            else if (c == '\'')
+                in = In::Literal;
+            else if (nonascii(c))
+                return refuse("a character beyond ASCII outside quotes and comments");
+            break;
+        case In::Comment:
+            break;
+        case In::Literal:
+            if (c == '\'')
+                in = In::Plain;
+            break;
+        case In::MultiLiteral:
+            if (rest.substr(0, 3) == "'''") {
+                i += closing(rest, '\'');
+                in = In::Plain;
+            }
+            break;
+        case In::Basic:
+        case In::MultiBasic:
+            if (c == '"' && in == In::Basic) {
+                in = In::Plain;
+            } else if (in == In::MultiBasic && rest.substr(0, 3) == "\"\"\"") {
+                i += closing(rest, '"');
+                in = In::Plain;
+            } else if (c == '\\') {
+                const auto blank = [&](std::size_t at) {
+                    return at < text.size() &&
+                           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r');
+                };
+                std::size_t next = i + 1;
+                // A line-ending backslash skips the blanks and line ends
+                // after it; the character after them is read as usual.
+                const bool lineending = in == In::MultiBasic && blank(next);
+                if (lineending)
+                    while (blank(next))
+                        line += text[next++] == '\n';
+                if (next < text.size() && nonascii(text[next]))
+                    return refuse("a character beyond ASCII right after a backslash, or after a line-ending "
+                                  "backslash; write it without the backslash");
+                if (lineending) {
+                    i = next - 1;
+                } else if (next < text.size()) {
+                    i = next; // the escaped character, a quote perhaps
+                    line += text[next] == '\n';
+                }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const char *regname(CaseReg r) { return REG_NAMES[static_cast<int>(r)]; }
@@ -420,6 +517,8 @@ double CaseFile::maxscore() const
 
 bool parsecases(std::string_view text, std::string_view name, CaseFile &out, std::string &error)
 {
+    if (!reachable(text, name, error))
+        return false;
     toml::table root;
     try {
         root = toml::parse(text, name);

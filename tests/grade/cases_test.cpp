@@ -181,6 +181,17 @@ TEST(CaseFile, BadFilesAreRefusedWithTheirLine)
         {"start = 4000\n" + head, "x.toml line 1: start must be a string in quotes, not an integer"},
         {head + "name = \" \"\n", "x.toml line 3: "}, // a key given twice: the TOML reader's sentence
         {"[[case]]\nname = \" \"\n", "x.toml line 2: the name of case 1 is empty"},
+        // Beyond ASCII where TOML has no place for it, or where the TOML
+        // reader cannot take it (after a line-ending backslash).
+        {head + "\xC4\xA0"
+                "count = 1\n",
+         "x.toml line 3: a character beyond ASCII outside quotes and comments"},
+        {"title = \"\"\"a \\\n\n  \xC3\xA9\"\"\"\n" + head,
+         "x.toml line 3: a character beyond ASCII right after a backslash, or after a line-ending backslash; "
+         "write it without the backslash"},
+        {"title = \"a\\\xEF\xAC\xB0\"\n" + head,
+         "x.toml line 1: a character beyond ASCII right after a backslash, or after a line-ending backslash; "
+         "write it without the backslash"},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.text);
@@ -195,6 +206,24 @@ TEST(CaseFile, BadFilesAreRefusedWithTheirLine)
         EXPECT_EQ(f.title, "untouched") << "a refused file leaves the record alone";
         EXPECT_TRUE(f.cases.empty());
     }
+}
+
+TEST(CaseFile, TextBeyondAsciiStandsInStringsAndComments)
+{
+    const std::string text =
+        "# \xC3\x9C"
+        "bung f\xC3\xBCr alle\n"
+        "title = \"\"\"Caf\xC3\xA9 \\\n   \"\"\"\"\"  # ends in two quotes \xE2\x80\x94\n"
+        "[[case]]\nname = '\xD0\x9F\xD1\x80\xD0\xB8 \"\\'\n"
+        "[[case]]\nname = \"\\\"caf\xC3\xA9\\\"\"\n";
+    CaseFile f;
+    std::string error;
+    ASSERT_TRUE(parsecases(text, "u.toml", f, error)) << error;
+    EXPECT_EQ(f.title, "Caf\xC3\xA9 \"\"");
+    ASSERT_EQ(f.cases.size(), 2u);
+    EXPECT_EQ(f.cases[0].name, "\xD0\x9F\xD1\x80\xD0\xB8 \"\\");
+    EXPECT_EQ(f.cases[1].name, "\"caf\xC3\xA9\"");
+    EXPECT_EQ(f.cases[1].line, 6);
 }
 
 TEST(CaseFile, ReadFromDiskUnderTheProgramFileRules)
