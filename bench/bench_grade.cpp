@@ -128,7 +128,8 @@ void gradeclass(benchmark::State &state)
             for (const CaseResult &c : r.cases)
                 total += static_cast<double>(c.instructions);
         }
-        if (results.size() != SUBMISSIONS || passed != SUBMISSIONS * 9 / 10 * CASES) {
+        const int fullmarks = SUBMISSIONS / 10 * 9 * CASES; // every right one's cases
+        if (results.size() != SUBMISSIONS || passed != fullmarks) {
             state.SkipWithError("the class was not graded as it should be");
             return;
         }
