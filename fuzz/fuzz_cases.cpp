@@ -22,7 +22,8 @@ void checkbytes(const std::vector<CaseBytes> &runs)
     std::set<std::uint32_t> seen;
     for (const CaseBytes &run : runs) {
         FUZZ_CHECK(!run.bytes.empty(), "a run of no bytes at %04X", run.address);
-        FUZZ_CHECK(run.address + run.bytes.size() <= MEMSIZE, "%zu bytes at %04X", run.bytes.size(), run.address);
+        FUZZ_CHECK(run.address + run.bytes.size() <= MEMSIZE, "%zu bytes at %04X", run.bytes.size(),
+                   run.address);
         for (std::uint32_t a = run.address; a < run.address + run.bytes.size(); ++a)
             FUZZ_CHECK(seen.insert(a).second, "%04X given twice", a);
     }
@@ -68,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!ts.min || !ts.max || *ts.min <= *ts.max, "T-state bounds out of order");
         FUZZ_CHECK(!ts.exact || (ts.min && ts.max && *ts.min == *ts.max), "exact without its value");
         if (c.expect.display) {
-            FUZZ_CHECK(c.expect.display->size() <= DISPLAY_CHARS, "display \"%s\"", c.expect.display->c_str());
+            FUZZ_CHECK(c.expect.display->size() <= DISPLAY_CHARS, "display \"%s\"",
+                       c.expect.display->c_str());
             for (char ch : *c.expect.display)
-                FUZZ_CHECK(ch >= 0x20 && ch <= 0x7E, "display character %02X", static_cast<unsigned>(ch) & 0xFF);
+                FUZZ_CHECK(ch >= 0x20 && ch <= 0x7E, "display character %02X",
+                           static_cast<unsigned>(ch) & 0xFF);
         }
     }
 
@@ -88,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     r.name = "fuzz";
     for (std::size_t i = 0; i < results.size(); ++i) {
         const CaseResult &c = results[i];
-        FUZZ_CHECK(c.passed == c.failures.empty(), "passed %d with %zu failures", c.passed, c.failures.size());
-        FUZZ_CHECK(c.instructions <= file.limit, "%llu instructions", static_cast<unsigned long long>(c.instructions));
+        FUZZ_CHECK(c.passed == c.failures.empty(), "passed %d with %zu failures", c.passed,
+                   c.failures.size());
+        FUZZ_CHECK(c.instructions <= file.limit, "%llu instructions",
+                   static_cast<unsigned long long>(c.instructions));
         FUZZ_CHECK(c.score == (c.passed ? file.cases[i].points : 0), "score %g", c.score);
         r.score += c.score;
     }
