@@ -5,7 +5,7 @@
 // This folder (src/grade) checks programs against case files: the reader
 // (this header), the runs and their checks (grade.h), grading many
 // submissions in worker processes (batch.h) and the reports (report.h). No
-// Qt; it uses src/core. tavro-grade (src/cli/grade) and the window use it.
+// Qt; it uses src/core, and front ends use it: tavro-grade (src/cli/grade).
 //
 // A file reads like this (hex is written as the kit shows it: four digits
 // for an address or a 16-bit register, two for a byte):

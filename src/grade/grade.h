@@ -57,7 +57,9 @@ std::vector<CaseResult> gradeprogram(const ProgramImage &program, const CaseFile
 // Runs `c` again with the kit's trace switches into its own log at
 // `logfile` (created or emptied; at most TRACE_LOG_CAP bytes, then one line
 // says the trace stopped), the kit's own log untouched. False, with the
-// reason, when the log could not be written whole.
+// reason, when the log could not be written whole. It takes the report of
+// the log's trouble (core/trace/logfile.h) for itself, so a host takes its
+// own run's before.
 inline constexpr std::uint64_t TRACE_LOG_CAP = std::uint64_t{16} << 20;
 bool tracecase(const ProgramImage &program, const CaseFile &file, const GradeCase &c,
                const std::string &logfile, std::string &error);

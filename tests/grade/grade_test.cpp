@@ -13,10 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -204,6 +210,47 @@ TEST_F(Grading, WorkersGiveTheSameReportAsOneProcess)
         EXPECT_EQ(junittext(file, pooled), junittext(file, serial));
         EXPECT_EQ(jsontext(file, pooled[6]), jsontext(file, serial[6]));
     }
+}
+
+TEST_F(Grading, AWorkerThatDiesCostsOnlyItsOwnSubmission)
+{
+    // The first submission never ends within its limit, and its worker is
+    // killed while it runs; a new worker grades the rest.
+    file.limit = CASE_LIMIT_MAX;
+    const std::vector<Submission> two = {subs[4], subs[0]};
+    std::atomic<bool> done{false};
+    std::thread killer([&] {
+        while (!done) {
+            for (const auto &e : fs::directory_iterator("/proc")) {
+                const std::string pid = e.path().filename().string();
+                if (pid.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                const std::string stat = readfile(e.path().string() + "/stat");
+                const std::size_t close = stat.rfind(')');
+                if (close == std::string::npos)
+                    continue;
+                std::istringstream fields(stat.substr(close + 2));
+                char state = 0;
+                long parent = 0;
+                fields >> state >> parent;
+                if (parent == ::getpid()) {
+                    ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const std::vector<SubmissionResult> results = gradeall(two, file, 1);
+    done = true;
+    killer.join();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].broken);
+    EXPECT_EQ(results[0].name, "neverends");
+    EXPECT_EQ(results[0].error, "could not be graded: the grading process ended by signal 9");
+    EXPECT_TRUE(results[0].cases.empty());
+    EXPECT_FALSE(results[1].broken);
+    EXPECT_DOUBLE_EQ(results[1].score, 3);
 }
 
 TEST_F(Grading, ResultsSurviveTheWayToTheParent)
