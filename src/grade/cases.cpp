@@ -412,7 +412,7 @@ bool Reader::file(const toml::table &root, CaseFile &out)
 // beyond ASCII anyway, and about the first one after a line-ending
 // backslash in a multi-line string, or after a backslash at all. So those
 // are refused here, with their line, and nothing else is.
-bool reachable(std::string_view text, std::string_view name, std::string &error)
+bool fitfortoml(std::string_view text, std::string_view name, std::string &error)
 {
     // At the end of a multi-line string: up to two quotes of the string's
     // own may stand before the three that end it. How far past the first
@@ -517,7 +517,7 @@ double CaseFile::maxscore() const
 
 bool parsecases(std::string_view text, std::string_view name, CaseFile &out, std::string &error)
 {
-    if (!reachable(text, name, error))
+    if (!fitfortoml(text, name, error))
         return false;
     toml::table root;
     try {
