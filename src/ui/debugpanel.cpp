@@ -5,8 +5,11 @@
 #include "ui/paneltext.h"
 #include "ui/registerfields.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 DebuggerPanel::DebuggerPanel(const Breakpoints &breakpoints, QWidget *parent)
@@ -100,6 +103,18 @@ void DebuggerPanel::showBreakpoints()
         instructions->refresh();
         memory->reload();
     }
+}
+
+void DebuggerPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDockWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!edit || !(registers->cancelEdit(edit) || memory->cancelEdit(edit)))
+        emit keysToKit();
 }
 
 void DebuggerPanel::closeEvent(QCloseEvent *event)

@@ -48,9 +48,16 @@ signals:
     void breakpointAsked(std::uint16_t address);
     // The user closed the panel (its close button).
     void closed();
+    // Esc with no value being typed: the keyboard goes back to the kit.
+    void keysToKit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc, which none of the panel's widgets takes: a value being typed in
+    // a register or the address field goes back to what the field showed;
+    // else the panel gives up the keyboard (keysToKit). A memory cell being
+    // edited takes its own Esc, which drops what was typed.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     const Breakpoints &breaks;

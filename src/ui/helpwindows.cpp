@@ -1,6 +1,7 @@
 #include "ui/helpwindows.h"
 
 #include "ui/aboutdialog.h"
+#include "ui/boxkeys.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -46,7 +47,10 @@ QStringList HelpWindows::defaultDirs()
 
 void HelpWindows::reportMissingPage()
 {
-    QMessageBox::critical(owner, QStringLiteral("Error - Tavro"), QStringLiteral("Error opening help file."));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error - Tavro"),
+                    QStringLiteral("Error opening help file."), QMessageBox::Ok, owner);
+    leaveKeysToKit(&box);
+    box.exec();
 }
 
 void HelpWindows::openHelp()
@@ -87,5 +91,6 @@ void HelpWindows::showOpcodeTable()
 void HelpWindows::showAbout()
 {
     AboutDialog about(owner);
+    leaveKeysToKit(&about);
     about.exec();
 }

@@ -1,6 +1,8 @@
 // The window's help: the help page in the desktop's browser (Help >
 // Contents), the page's opcode table in a window of the kit's own (Help >
-// Opcode Table), and the About box (Help > About). Used by the main window.
+// Opcode Table), and the About box (Help > About). The About box and the
+// error of a missing page leave the kit's keys to the kit. Used by the main
+// window.
 #pragma once
 
 #include <QPointer>

@@ -291,10 +291,20 @@ void MemoryTable::follow(Follow what, std::uint16_t address)
     following = what;
     fixedAddress = address;
     followBox->setCurrentIndex(static_cast<int>(what));
-    if (what == Follow::Address)
-        addressEdit->setText(hexText(address, 4));
+    if (what == Follow::Address) {
+        addressShown = hexText(address, 4);
+        addressEdit->setText(addressShown);
+    }
     shownAddress = -1;
     refresh();
+}
+
+bool MemoryTable::cancelEdit(QLineEdit *edit)
+{
+    if (edit != addressEdit || !edit->isModified())
+        return false;
+    addressEdit->setText(addressShown);
+    return true;
 }
 
 void MemoryTable::askAtCursor()

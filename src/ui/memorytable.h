@@ -68,6 +68,9 @@ public:
     void refresh();
     // Reads every byte again (a breakpoint changed).
     void reload() { model->reload(); }
+    // Esc in `edit`: an address being typed in the Go to field goes back to
+    // the one shown; false when `edit` holds none.
+    bool cancelEdit(QLineEdit *edit);
 
 signals:
     // A byte typed into the table was stored into memory.
@@ -91,6 +94,7 @@ private:
     QTableView *view = nullptr;
     QComboBox *followBox = nullptr;
     QLineEdit *addressEdit = nullptr;
+    QString addressShown; // the Go to field's text but for what is being typed
     Follow following = Follow::PC;
     std::uint16_t fixedAddress = 0;
     int shownAddress = -1; // where the view last moved to

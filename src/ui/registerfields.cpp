@@ -164,6 +164,16 @@ void RegisterFields::refresh()
         flagBoxes[i]->setChecked(task->*FLAGS[i].flag != 0);
 }
 
+bool RegisterFields::cancelEdit(QLineEdit *edit)
+{
+    if (!edit->isModified() ||
+        std::find(registerEdits.begin(), registerEdits.end(), edit) == registerEdits.end())
+        return false;
+    edit->setModified(false);
+    refresh();
+    return true;
+}
+
 void RegisterFields::editRegister(QLineEdit *edit)
 {
     if (!task || running || !edit->isModified())

@@ -24,6 +24,9 @@ public:
     void refresh();
     // While a program runs nothing can be edited.
     void setRunning(bool on);
+    // Esc in `edit`: a value being typed in one of the fields goes back to
+    // the register's; false when `edit` holds none.
+    bool cancelEdit(QLineEdit *edit);
 
 signals:
     // A register, pair or flag was stored into the machine.

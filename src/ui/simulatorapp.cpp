@@ -1,5 +1,6 @@
 #include "ui/simulatorapp.h"
 
+#include "ui/boxkeys.h"
 #include "ui/kitserver.h"
 #include "ui/simulatordialog.h"
 
@@ -7,7 +8,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTimer>
@@ -64,27 +64,36 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !mainDialog || accelTable.empty())
         return false;
-    // An open menu, or the menu bar with the keyboard (F10), takes every key.
-    if (qobject_cast<QMenu *>(QApplication::activePopupWidget()) || mainDialog->menuBar()->hasFocus())
+    // An open popup takes every key: a menu, a file name's completion list,
+    // a combo box's list; and so does the menu bar with the keyboard (F10).
+    if (QApplication::activePopupWidget() || mainDialog->menuBar()->hasFocus())
+        return false;
+    // So does an open box, but for those that leave the kit's keys to the
+    // kit (About, the registers, the help page's error).
+    if (const QWidget *box = QApplication::activeModalWidget();
+        box && box != mainDialog && !leavesKeysToKit(box))
         return false;
     // The widget the key is for: the receiver, or, for a key the desktop
     // hands to a window first, the widget with the focus there.
     QWidget *target =
         receiver->isWidgetType() ? static_cast<QWidget *>(receiver) : QApplication::focusWidget();
-    // Text typed into a field of a box (a file name, an address) is the
-    // box's, and so is every key of a file dialog. The debugger panel's
-    // fields, docked or floating, follow their own rule below.
+    // Text typed into a field of another window is that window's, and so is
+    // every key of a file dialog or of a popup, even one just closed: a
+    // combo box's list closes on the Enter it sees before the key press,
+    // which still goes to the list. The debugger panel's fields, docked or
+    // floating, follow their own rule below.
     if (target && target->window() != mainDialog && !mainDialog->panelHolds(target)) {
         if (qobject_cast<QLineEdit *>(target) || qobject_cast<QAbstractSpinBox *>(target) ||
-            qobject_cast<QFileDialog *>(target->window()))
+            qobject_cast<QFileDialog *>(target->window()) || target->window()->windowType() == Qt::Popup)
             return false;
     }
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const Accelerator *match = matchAccelerator(accelTable, keyEvent->key(), keyEvent->modifiers());
     if (!match)
         return false;
-    // The debugger panel's fields take the kit's keys as text; the window's
-    // own commands (F1, F9, zoom) still work there.
+    // The debugger panel's fields take the kit's keys as text, and Esc is
+    // the panel's (DebuggerPanel::keyPressEvent); the window's own commands
+    // (F1, F9, zoom) still work there.
     if (match->key && mainDialog->panelHolds(target))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.

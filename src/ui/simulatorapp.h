@@ -1,17 +1,20 @@
 // The application: runs the main window as a modal dialog and hands the
 // keys of accelerator table 129 to the main window, as keys of the kit or as
-// the window's own commands, whichever window has the keyboard, except an open menu (or the menu bar after
-// F10), which takes its keys itself, the debugger panel's fields, which take the keypad's keys as text, and
-// the text fields of boxes. Used by the window's main() and its tests.
+// the window's own commands, whichever window has the keyboard, except an
+// open popup (a menu, a completion list, a combo box's list) or the menu bar
+// after F10, an open box other than About, the registers and the help
+// page's error, which all take their keys themselves, and the debugger
+// panel's fields, which take the keypad's keys as text. Used by the window's
+// main() and its tests.
 //
 // This folder (src/ui) is the window, in Qt 6 Widgets, one concern a file:
 // the main window's frame, the kit's view and scale with its LED display,
 // the command tables and menu bar, program files and their boxes, the
 // settings kept between starts, the help windows and About box, the
 // start-up picture, the debugger panel and its parts, and the
-// one-window-per-image handover. It uses src/monitor, src/core and src/diag, and holds no logic
-// of the kit: every key goes to the monitor as a Key. Nothing else in src/
-// may use it.
+// one-window-per-image handover. It uses src/monitor, src/core and
+// src/diag, and holds no logic of the kit: every key goes to the monitor as
+// a Key. Nothing else in src/ may use it.
 #pragma once
 
 #include "ui/commands.h"

@@ -3,6 +3,7 @@
 #include "core/cpu/opcodes.h"
 #include "core/files/image.h"
 #include "core/trace/logfile.h"
+#include "ui/boxkeys.h"
 #include "ui/clockbox.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
@@ -18,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -172,6 +174,10 @@ void SimulatorDialog::buildDebugger()
     // next key never stores the old value back.
     connect(panel, &DebuggerPanel::registersEdited, this, &SimulatorDialog::machineChanged);
     connect(panel, &DebuggerPanel::memoryEdited, this, &SimulatorDialog::machineChanged);
+    connect(panel, &DebuggerPanel::keysToKit, this, [this] {
+        activateWindow(); // a floating panel had the keyboard
+        kit->takeFocus(Qt::OtherFocusReason);
+    });
     connect(panel, &DebuggerPanel::breakpointAsked, this, [this](std::uint16_t at) {
         breakpoints.toggle(at);
         runctl.breakpoints = breakpoints.driverFlags();
@@ -424,6 +430,7 @@ void SimulatorDialog::showRegisters()
     QMessageBox box(QMessageBox::Information, QStringLiteral("Tavro - Registers"),
                     fromDisplay(registersText(*monitor.task)), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    leaveKeysToKit(&box);
     box.exec();
 }
 
@@ -450,6 +457,19 @@ void SimulatorDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     kit->layout();
+}
+
+// Esc is the kit's key, never the dialog's cancel: an Esc that reaches the
+// window itself, passed on by a widget or not translated, leaves it open.
+// The window closes through File > Exit, its close box and a termination
+// request.
+void SimulatorDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // A click on the kit (the display or around the keys) gives the keys back

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Keeps tavro-cli's manual page in step with its --help: every option, key
+# Keeps a program's manual page in step with its --help: every option, key
 # word and exit status that --help lists must have its entry in the page's
 # OPTIONS, KEY WORDS or EXIT STATUS section, and every long option and exit
-# status the page has an entry for must still be in --help.
-#   check-manpage.sh TAVRO-CLI PAGE.scd
+# status the page has an entry for must still be in --help. Key words are
+# checked for a program that has them (a "Keys:" section in --help, or a
+# KEY WORDS section in the page).
+#   check-manpage.sh PROGRAM PAGE.scd
 set -euo pipefail
 cli=$1
 page=$2
@@ -30,14 +32,16 @@ page_section() {
 # The bold words that head the entries of a section (its lines that are not
 # indented), one a line without the asterisks.
 entry_heads() {
-  page_section "$1" | grep -v $'^\t' | grep -oE '\*[^*[:space:]]+\*' | tr -d '*' | sort -u
+  page_section "$1" | { grep -v $'^\t' || true; } | { grep -oE '\*[^*[:space:]]+\*' || true; } | tr -d '*' | sort -u
 }
 
 options=$(grep -oE '(^|[[:space:][])--?[[:alpha:]][[:alnum:]-]*' <<<"$help" | sed -E 's/^[[:space:][]+//' | sort -u)
 keywords=$(first_column '^Keys?( words)?:' | tr ' ,' '\n\n' | sed '/^$/d' | sort -u)
 statuses=$(first_column '^Exit status' | awk '{ print $1 }' | sort -u)
 [ -n "$options" ] || complain "no options found in --help"
-[ -n "$keywords" ] || complain "no key words found in --help (a \"Keys:\" section)"
+if grep -qE '^Keys?( words)?:' <<<"$help" || grep -qxF '# KEY WORDS' <<<"$scd"; then
+  [ -n "$keywords" ] || complain "no key words found in --help (a \"Keys:\" section)"
+fi
 [ -n "$statuses" ] || complain "no exit statuses found in --help (an \"Exit status:\" section)"
 
 page_options=$(entry_heads OPTIONS)

@@ -38,7 +38,7 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || complain "Main
 [ "$(field Description | wc -l)" -gt 3 ] || complain "no long description"
 depends=$(field Depends)
 names=$(sed -E 's/ *\([^)]*\)//g; s/, */\n/g' <<<"$depends")
-for dep in fonts-liberation libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for dep in fonts-liberation libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libtomlplusplus3; do
   grep -qxF "$dep" <<<"$names" || complain "Depends lacks $dep: $depends"
 done
 
@@ -58,7 +58,7 @@ release=$(grep -o '<release version="[^"]*"' "${metainfo[0]}" | head -1 | cut -d
 [ "$release" = "$version" ] || complain "newest AppStream release is $release, not $version"
 changelog=$(zcat "$root/usr/share/doc/tavro/changelog.gz" | head -1)
 [[ "$changelog" == "tavro ($version) "* ]] || complain "newest changelog entry is \"$changelog\", not $version"
-for page in tavro tavro-cli; do
+for page in tavro tavro-cli tavro-grade; do
   th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | grep '^\.TH' || true)
   [[ "$th" == ".TH \"$page\" \"1\" "*"\"Tavro $version\""* ]] || complain "$page.1.gz heads with: $th"
 done
@@ -68,4 +68,14 @@ scratch=$root/tmp
 mkdir -p "$scratch"
 out=$(TMPDIR=$scratch "$root/usr/bin/tavro-cli" ESC) || complain "packaged tavro-cli failed"
 [ "$out" = $'TAVRO\nCOMAND=' ] || complain "packaged tavro-cli printed: $out"
+# And tavro-grade grades the packaged examples against their case files,
+# leaving the scratch image alone.
+examples=$root/usr/share/tavro/examples
+kitfiles=$(cd "$scratch" && ls -A | xargs md5sum)
+for cases in "$examples"/*.toml; do
+  out=$(TMPDIR=$scratch "$root/usr/bin/tavro-grade" "$cases" "${cases%.toml}.hex") ||
+    complain "packaged tavro-grade failed on $cases: $out"
+  grep -qE '^[^ ]+( +[0-9.]+)+ +([0-9.]+)/\2$' <<<"$out" || complain "packaged example ${cases##*/} did not score fully: $out"
+done
+[ "$(cd "$scratch" && ls -A | xargs md5sum)" = "$kitfiles" ] || complain "packaged tavro-grade changed the kit's files in TMPDIR"
 exit $status

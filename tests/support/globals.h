@@ -27,6 +27,7 @@ public:
         logpath = log;
         tracelevel = level;
         traceflag = flag;
+        keeplog = keep;
     }
     SavedGlobals(const SavedGlobals &) = delete;
     SavedGlobals &operator=(const SavedGlobals &) = delete;
@@ -41,6 +42,7 @@ private:
     std::string log = logpath;
     int level = tracelevel;
     int flag = traceflag;
+    bool keep = keeplog;
 };
 
 // Sets both trace switches (see core/trace.h); the guard puts them back.

@@ -61,6 +61,12 @@ private slots:
     void memoryViewFollowsPcHlSpOrAnAddress();
     void breakpointEndsARunAtItsAddress();
     void panelFieldsTakeTheKitsKeysAsText();
+    void escGivesTheKeysBackToTheKit_data();
+    void escGivesTheKeysBackToTheKit();
+    void escCancelsAFieldBeingEdited_data();
+    void escCancelsAFieldBeingEdited();
+    void openFollowListKeepsItsKeys_data();
+    void openFollowListKeepsItsKeys();
     void panelPlaceIsKeptBetweenStarts();
     void zoomScalesTheKitAndActualSizeRestoresIt();
     void resizedWindowKeepsTheKitsProportions();
@@ -105,6 +111,14 @@ private:
     // Address) from the keyboard.
     void followChoice(int row);
     void openPanel();
+    // Opens the panel docked, or floating as a window of its own.
+    void placePanel(bool floating);
+    // Gives `w` of the panel the keyboard, its window the active one, as a
+    // click or Tab does; false when it cannot have it.
+    bool focusInPanel(QWidget *w);
+    // True when the keyboard is the kit's: a widget of the kit, in the
+    // active window, has the focus.
+    bool kitHasTheKeys() const;
     // Puts `bytes` into memory at `at` as File > Load Program puts a binary file.
     void load(std::uint16_t at, const QByteArray &bytes);
     // The LED display, found as any widget of the window is.
@@ -181,6 +195,30 @@ void DebuggerTest::openPanel()
     QVERIFY(panel()->isHidden());
     QTest::keyClick(dlg, Qt::Key_F9);
     QVERIFY(panel()->isVisible());
+}
+
+void DebuggerTest::placePanel(bool floating)
+{
+    openPanel();
+    if (floating)
+        dlg->action(ID_VIEW_DEBUGGER_FLOAT)->trigger();
+    QCOMPARE(panel()->isFloating(), floating);
+}
+
+bool DebuggerTest::focusInPanel(QWidget *w)
+{
+    QWidget *window = w->window();
+    window->activateWindow();
+    if (!QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }))
+        return false;
+    w->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; });
+}
+
+bool DebuggerTest::kitHasTheKeys() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return QApplication::activeWindow() == dlg && focus && focus->window() == dlg && !dlg->panelHolds(focus);
 }
 
 void DebuggerTest::load(std::uint16_t at, const QByteArray &bytes)
@@ -556,6 +594,140 @@ void DebuggerTest::panelFieldsTakeTheKitsKeysAsText()
     // And the keys reach the kit again.
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("MEMO"));
+}
+
+// Esc from any widget of the panel, docked or floating, leaves the window
+// open and gives the keyboard back to the kit: the next digit reaches the
+// display.
+void DebuggerTest::escGivesTheKeysBackToTheKit_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("docked") << false;
+    QTest::newRow("floating") << true;
+}
+
+void DebuggerTest::escGivesTheKeysBackToTheKit()
+{
+    QFETCH(bool, floating);
+    placePanel(floating);
+    QStringList names;
+    for (QWidget *w : panel()->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled())
+            continue;
+        names << w->objectName();
+        type(dlg, QStringLiteral("ESC S CR CR 4 0 0 0 CR"));
+        const QByteArray name = w->objectName().toLatin1();
+        QVERIFY2(focusInPanel(w), name);
+        typeAtDesktop(QStringLiteral("ESC"));
+        QVERIFY2(dlg->isVisible(), name);
+        QVERIFY2(kitHasTheKeys(), name);
+        typeAtDesktop(QStringLiteral("7"));
+        QVERIFY2(display() == QStringLiteral("4000  07"), name + ": " + display().toLatin1());
+    }
+    // Every field, box, list and button of the panel.
+    names.sort();
+    QCOMPARE(names,
+             (QStringList{"breakpointList", "flagAC",       "flagCY",    "flagP",         "flagS",
+                          "flagZ",          "instructions", "memory",    "memoryAddress", "memoryBreakpoint",
+                          "memoryFollow",   "registerA",    "registerB", "registerBC",    "registerC",
+                          "registerD",      "registerDE",   "registerE", "registerH",     "registerHL",
+                          "registerL",      "registerPC",   "registerSP"}));
+}
+
+// Esc in a field being edited puts back what the field showed and keeps the
+// keyboard there; the next Esc gives it to the kit, and nothing typed is
+// stored.
+void DebuggerTest::escCancelsAFieldBeingEdited_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    for (const bool floating : {false, true}) {
+        const char *where = floating ? "floating" : "docked";
+        QTest::addRow("register, %s", where) << floating << "registerA"
+                                             << "00";
+        QTest::addRow("address, %s", where) << floating << "memoryAddress"
+                                            << "4100";
+        QTest::addRow("memory cell, %s", where) << floating << "memory"
+                                                << "00";
+    }
+}
+
+void DebuggerTest::escCancelsAFieldBeingEdited()
+{
+    QFETCH(bool, floating);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    placePanel(floating);
+    auto *view = child<QTableView>("memory");
+    auto *address = child<QLineEdit>("memoryAddress");
+    QVERIFY(focusInPanel(address));
+    typeAtDesktop(QStringLiteral("4 1 0 0 CR"));
+    QCOMPARE(MemoryModel::addressOf(view->currentIndex()), std::uint16_t(0x4100));
+    type(dlg, QStringLiteral("ESC S"));
+
+    auto *w = panel()->findChild<QWidget *>(field);
+    QVERIFY(w);
+    const auto fieldText = [&] {
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        return edit ? edit->text() : view->currentIndex().data().toString();
+    };
+    QCOMPARE(fieldText(), shown);
+    QVERIFY(focusInPanel(w));
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->selectAll();
+    typeAtDesktop(QStringLiteral("7 7"));
+    // Being edited: the text in the field, or the cell's editor open.
+    const QWidget *editing = QApplication::focusWidget();
+    QVERIFY(editing == w || view->isAncestorOf(editing));
+    QCOMPARE(qobject_cast<const QLineEdit *>(editing)->text(), QStringLiteral("77"));
+
+    typeAtDesktop(QStringLiteral("ESC"));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w);
+    QCOMPARE(fieldText(), shown);
+    QCOMPARE(display(), QStringLiteral("SUBSTUT?"));
+
+    typeAtDesktop(QStringLiteral("ESC"));
+    QVERIFY(kitHasTheKeys());
+    typeAtDesktop(QStringLiteral("CR"));
+    QCOMPARE(display(), QStringLiteral("MEMO"));
+    // Nothing of what was typed went anywhere.
+    QCOMPARE(fieldText(), shown);
+    QVERIFY(registers().startsWith(QStringLiteral("A = 00 ")));
+    QCOMPARE(byteAt(0x4100), 0);
+    QCOMPARE(MemoryModel::addressOf(view->currentIndex()), std::uint16_t(0x4100));
+}
+
+// The Follow box's open list takes every key, Enter and Esc too, docked or
+// floating; none reaches the kit, at the memory display here.
+void DebuggerTest::openFollowListKeepsItsKeys_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("docked") << false;
+    QTest::newRow("floating") << true;
+}
+
+void DebuggerTest::openFollowListKeepsItsKeys()
+{
+    QFETCH(bool, floating);
+    placePanel(floating);
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 3 0 CR"));
+    auto *follow = child<QComboBox>("memoryFollow");
+    QVERIFY(focusInPanel(follow));
+    typeAtDesktop(QStringLiteral("F4"));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    typeAtDesktop(QStringLiteral("A 1 CR"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(display(), QStringLiteral("4030  00"));
+    typeAtDesktop(QStringLiteral("F4"));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    typeAtDesktop(QStringLiteral("ESC"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(QApplication::focusWidget(), follow);
+    QCOMPARE(display(), QStringLiteral("4030  00"));
+    QCOMPARE(byteAt(0x4030), 0);
 }
 
 void DebuggerTest::panelPlaceIsKeptBetweenStarts()

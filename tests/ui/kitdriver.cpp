@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
+
+#include <algorithm>
+#include <iterator>
 
 void type(QWidget *target, const QString &keys)
 {
@@ -26,6 +30,33 @@ void type(QWidget *target, const QString &keys)
             QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
         else
             QTest::keyClick(target, k.at(0).toLatin1());
+    }
+}
+
+void typeAtDesktop(const QString &keys)
+{
+    const struct {
+        const char *word;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } named[] = {{"CR", Qt::Key_Return, Qt::NoModifier},
+                 {"ESC", Qt::Key_Escape, Qt::NoModifier},
+                 {"PREV", Qt::Key_Return, Qt::ControlModifier},
+                 {"F4", Qt::Key_F4, Qt::NoModifier},
+                 {"Tab", Qt::Key_Tab, Qt::NoModifier}};
+    for (const QString &k : keys.split(u' ', Qt::SkipEmptyParts)) {
+        const QWidget *popup = QApplication::activePopupWidget();
+        QWindow *to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        if (!to) {
+            qWarning("no window has the keyboard for %s", qPrintable(k));
+            return;
+        }
+        const auto *n = std::find_if(std::begin(named), std::end(named),
+                                     [&k](const auto &w) { return k == QLatin1String(w.word); });
+        if (n != std::end(named))
+            QTest::keyClick(to, n->key, n->modifiers);
+        else
+            QTest::keyClick(to, k.at(0).toLatin1());
     }
 }
 

@@ -25,6 +25,11 @@ class SimulatorDialog;
 // themselves, CR (Enter), ESC (Esc) and PREV (Ctrl+Enter).
 void type(QWidget *target, const QString &keys);
 
+// Types the same keys (and F4, Tab) as the desktop sends them: each to the
+// window that holds the keyboard, an open popup's or else the active
+// window's, which hands it to the widget with the focus there.
+void typeAtDesktop(const QString &keys);
+
 // Calls `act` with the next modal box as soon as it is open.
 void onModal(const std::function<void(QWidget *)> &act);
 

@@ -15,8 +15,10 @@
 #include "ui/splashwindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -66,6 +68,8 @@ private slots:
     void enterAndEscDoNotClose();
     void boxesLeaveKeysToTheWindow_data();
     void boxesLeaveKeysToTheWindow();
+    void otherBoxesKeepTheirKeys_data();
+    void otherBoxesKeepTheirKeys();
     void openMenuTakesTheKeys_data();
     void openMenuTakesTheKeys();
     void statusBarIsReadable();
@@ -77,6 +81,8 @@ private slots:
     void handedOverFilesWaitForTheRun();
     void loadAndSaveRefusedWhileRunning();
     void saveAsksForTheRangeLastLoaded();
+    void fileBoxCompletionKeepsItsKeys_data();
+    void fileBoxCompletionKeepsItsKeys();
     void examplesLoadFromTheMenu();
     void ctlBoxFollowsTheMonitor();
     void shfTogglesOnlyItsLook();
@@ -454,6 +460,65 @@ void WindowTest::boxesLeaveKeysToTheWindow()
     QVERIFY(dlg->isVisible());
 }
 
+// Every other box keeps the kit's keys while it is open: typed at its
+// buttons, digits and letters do nothing to the kit, and Esc cancels the
+// box.
+void WindowTest::otherBoxesKeepTheirKeys_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("firstAnswer"); // typed into a first box, which is accepted
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Save Program's range") << int(ID_FILE_SAVE) << ""
+                                          << "Save Program - Tavro";
+    QTest::newRow("clock frequency") << int(ID_VIEW_CLOCK) << ""
+                                     << "Clock Frequency - Tavro";
+    QTest::newRow("clock frequency refused") << int(ID_VIEW_CLOCK) << "fast"
+                                             << "Clock Frequency - Tavro";
+}
+
+void WindowTest::otherBoxesKeepTheirKeys()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, firstAnswer);
+    QFETCH(QString, caption);
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 2 0 CR"));
+
+    QString title, shown;
+    int boxes = 0;
+    bool cancelled = false;
+    const auto typeAtButton = [&](QWidget *box) {
+        ++boxes;
+        title = box->windowTitle();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), box->windowHandle());
+        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+        QVERIFY(!buttons.isEmpty());
+        buttons.first()->setFocus();
+        typeAtDesktop(QStringLiteral("5 A S"));
+        shown = display();
+        typeAtDesktop(QStringLiteral("ESC"));
+        cancelled = !box->isVisible();
+        if (!cancelled)
+            box->close();
+    };
+    onModal([&](QWidget *box) {
+        if (firstAnswer.isEmpty())
+            return typeAtButton(box);
+        auto *input = qobject_cast<QInputDialog *>(box);
+        QVERIFY(input);
+        input->setTextValue(firstAnswer);
+        onModal(typeAtButton);
+        input->accept();
+    });
+    dlg->command(opener);
+
+    QCOMPARE(boxes, 1);
+    QCOMPARE(title, caption);
+    QCOMPARE(shown, QStringLiteral("4020  00"));
+    QVERIFY(cancelled);
+    QCOMPARE(display(), QStringLiteral("4020  00"));
+    QVERIFY(dlg->isVisible());
+}
+
 // A menu, opened with Alt and its letter or with the mouse, takes the
 // keyboard while it is open: the kit's keys reach the menu, Esc closes it;
 // then the keys act on the kit.
@@ -749,6 +814,106 @@ void WindowTest::saveAsksForTheRangeLastLoaded()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray(":034000003E41CF6F\n:00000001FF\n"));
     QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Saved out.hex: 3 bytes, 4000\u20134002"));
+}
+
+// While a file box's completion list is open, every key is the box's: the
+// letters, digits, Esc and Enter typed there change nothing in the kit,
+// waiting at the memory display, and the file name is what was typed.
+void WindowTest::fileBoxCompletionKeepsItsKeys_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Load Program") << int(ID_FILE_LOAD)
+                                  << "Loaded add.hex: 3 bytes, 4000\u20134002, start 4000";
+    QTest::newRow("Save Program") << int(ID_FILE_SAVE) << "Saved add.hex: 256 bytes, 4000\u201340FF";
+}
+
+void WindowTest::fileBoxCompletionKeepsItsKeys()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, told);
+    // Names that begin alike, in the folder the box shows.
+    for (const char *name : {"add.hex", "ab1.hex"}) {
+        QFile f(tmp->filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(PROG_HEX);
+    }
+    type(dlg, QStringLiteral("ESC S CR CR 4 0 2 0 CR"));
+
+    // After each step: the file name, the kit's display, whether the list
+    // and the box are open.
+    QStringList seen;
+    bool closedByEnter = false;
+    QString replaceAsked;
+    const auto answer = [&](QWidget *box) {
+        auto *files = qobject_cast<QFileDialog *>(box);
+        QVERIFY(files);
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name && name->completer());
+        files->setDirectory(tmp->path());
+        // The box has the keyboard (the desktop's focus comes a little later).
+        QTRY_COMPARE(QGuiApplication::focusWindow(), files->windowHandle());
+        name->setFocus();
+        const QWidget *list = name->completer()->popup();
+        const auto look = [&] {
+            seen << QStringLiteral("%1 | %2 | list %3 | box %4")
+                        .arg(name->text(), display(), list->isVisible() ? "open" : "shut",
+                             files->isVisible() ? "open" : "shut");
+        };
+        // The first letter opens the list, once the box has read the folder.
+        const auto openList = [&] {
+            for (int tries = 0; tries < 50; ++tries) {
+                name->clear();
+                typeAtDesktop(QStringLiteral("a"));
+                if (QTest::qWaitFor([list] { return list->isVisible(); }, 100))
+                    return;
+            }
+        };
+        // Esc closes the list, and the box stays.
+        openList();
+        typeAtDesktop(QStringLiteral("b 1"));
+        look();
+        typeAtDesktop(QStringLiteral("ESC"));
+        look();
+        // Enter in the list takes the name.
+        openList();
+        typeAtDesktop(QStringLiteral("d d . h e x"));
+        look();
+        // Save Program asks whether to replace add.hex: yes. A timer of this
+        // box's own, gone with it should the question never come.
+        QTimer question;
+        question.setInterval(5);
+        QObject::connect(&question, &QTimer::timeout, [&] {
+            if (auto *asked = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question.stop();
+                replaceAsked = asked->text();
+                asked->button(QMessageBox::Yes)->click();
+            }
+        });
+        if (opener == ID_FILE_SAVE)
+            question.start();
+        typeAtDesktop(QStringLiteral("CR"));
+        closedByEnter = !files->isVisible();
+        if (!closedByEnter)
+            files->reject();
+    };
+    onModal([&](QWidget *box) {
+        if (qobject_cast<QFileDialog *>(box))
+            return answer(box);
+        onModal(answer); // after the range of Save Program
+        static_cast<QDialog *>(box)->accept();
+    });
+    dlg->command(opener);
+
+    QCOMPARE(seen,
+             (QStringList{"ab1 | 4020  00 | list open | box open", "ab1 | 4020  00 | list shut | box open",
+                          "add.hex | 4020  00 | list open | box open"}));
+    QVERIFY(closedByEnter);
+    if (opener == ID_FILE_SAVE)
+        QVERIFY2(replaceAsked.contains(QStringLiteral("add.hex already exists")), qPrintable(replaceAsked));
+    QCOMPARE(dlg->statusBar()->currentMessage(), told);
+    QCOMPARE(display(), QStringLiteral("4020  00"));
+    QCOMPARE(memory(0x4020), QByteArray(1, '\0'));
 }
 
 void WindowTest::examplesLoadFromTheMenu()

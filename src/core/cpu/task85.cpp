@@ -13,7 +13,7 @@ std::uint8_t packflags(const task85 &t) { return flagbyte(t); }
 
 void unpackflags(task85 &t, std::uint8_t f) { setflagbyte(t, f); }
 
-task85 *inittask()
+task85 *newtask()
 {
     auto *t = static_cast<task85 *>(std::calloc(1, sizeof(task85)));
     if (t == nullptr)
@@ -21,16 +21,7 @@ task85 *inittask()
     t->memory = static_cast<std::uint8_t *>(std::malloc(MEMSIZE));
     if (t->memory == nullptr)
         fatalf("inittask:no memory for data");
-
-    const std::string dir = kitdir();
-    logpath = dir + LOG_NAME;
-    mempath = dir + IMAGE_NAME;
-    loadimage(*t);
-
-    t->PC = 0x4000;
-    t->SP = 0x20FF;
-    t->S = t->AC = t->P = t->Z = t->CY = 0;
-    t->M = t->L = t->H = t->E = t->D = t->C = t->B = t->A = 0;
+    resettask(*t);
 
     clearhandlers(*t);
     t->opnames = static_cast<char **>(std::calloc(256, sizeof(char *)));
@@ -38,6 +29,26 @@ task85 *inittask()
         fatalf("inittask:no memory for opnames");
     for (int op = 0; op < 256; ++op)
         t->opnames[op] = estrdup(opcodes[op].name);
+    return t;
+}
+
+void resettask(task85 &t)
+{
+    std::memset(t.memory, 0, MEMSIZE);
+    t.PC = 0x4000;
+    t.SP = 0x20FF;
+    t.S = t.AC = t.P = t.Z = t.CY = 0;
+    t.M = t.L = t.H = t.E = t.D = t.C = t.B = t.A = 0;
+    t.stats = {};
+}
+
+task85 *inittask()
+{
+    task85 *t = newtask();
+    const std::string dir = kitdir();
+    logpath = dir + LOG_NAME;
+    mempath = dir + IMAGE_NAME;
+    loadimage(*t);
     if (tracelevel >= 2)
         for (int op = 0; op < 256; ++op)
             warnf("%02X -> %s", op, t->opnames[op]);

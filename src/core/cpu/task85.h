@@ -51,6 +51,16 @@ struct task85 {
 // failure).
 task85 *inittask();
 
+// Creates a machine state as inittask does, but without the memory image:
+// memory reads 0, as it does when there is no image, and no file is named
+// or touched. Never returns without a record.
+task85 *newtask();
+
+// Puts the machine back as newtask made it: memory all zeros, registers and
+// flags as at start-up, the activity cleared. The handler table and the
+// mnemonic texts stay.
+void resettask(task85 &t);
+
 // Writes the memory image, then releases the record. Returns false (with the
 // reason in *why and on standard error) when the image could not be saved;
 // the record is released either way.

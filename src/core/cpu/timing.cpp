@@ -150,20 +150,27 @@ std::string endtext(ActivityEnd how, std::int32_t pc)
     return {};
 }
 
+std::string mnemonictext(std::uint8_t op, const char *const *opnames)
+{
+    // The kit's texts for opcodes without a mnemonic are no name to show.
+    const char *name = opnames != nullptr ? opnames[op] : nullptr;
+    if (name == nullptr || std::strcmp(name, "INVALID") == 0 || std::strcmp(name, "??") == 0)
+        return {};
+    std::string what;
+    for (const char *c = name; *c != '\0'; ++c)
+        what += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return what;
+}
+
 std::string unemulatedtext(const activity &a, const char *const *opnames)
 {
     if (a.unemulated == 0)
         return {};
-    // The kit's texts for opcodes without a mnemonic are no name to show.
-    const char *name = opnames != nullptr ? opnames[a.firstUnemulatedOp] : nullptr;
-    std::string what;
-    if (name == nullptr || std::strcmp(name, "INVALID") == 0 || std::strcmp(name, "??") == 0) {
+    std::string what = mnemonictext(a.firstUnemulatedOp, opnames);
+    if (what.empty()) {
         char text[16];
         std::snprintf(text, sizeof text, "Opcode %02X", a.firstUnemulatedOp);
         what = text;
-    } else {
-        for (const char *c = name; *c != '\0'; ++c)
-            what += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
     return what + " at " + hex4(a.firstUnemulatedAt) + " is not emulated: the program went on (" +
            counted(a.unemulated, "such warning", "such warnings") + ", see the log)";

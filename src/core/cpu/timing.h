@@ -60,6 +60,11 @@ ActivityEnd stepend(int stepresult);
 // "Interrupted at 4005", "Stepped to 4003", "At the stop opcode, 4012".
 std::string endtext(ActivityEnd how, std::int32_t pc);
 
+// The mnemonic of `op` in upper case, as a sentence names an instruction
+// ("HLT", "RST 5"), or an empty text for the opcodes whose text is no name
+// ("INVALID", "??"). `opnames` are the machine's mnemonic texts.
+std::string mnemonictext(std::uint8_t op, const char *const *opnames);
+
 // The sentence about instructions that are not emulated, or an empty text
 // when the activity met none: "HLT at 4012 is not emulated: the program went
 // on (3 such warnings, see the log)". `opnames` are the machine's mnemonic

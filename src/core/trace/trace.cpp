@@ -6,10 +6,14 @@
 #include "diag/diag.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/types.h>
 
 int tracelevel = 1;
 int traceflag = 1;
+bool keeplog = true;
 
 using namespace traceline;
 
@@ -76,8 +80,32 @@ std::size_t tracetask(const task85 &t)
 // ---------------------------------------------------------------------------
 // The log file.
 
+namespace {
+
+ssize_t discard(void *, const char *, std::size_t size) { return static_cast<ssize_t>(size); }
+
+// The stream of a run without a log: it takes everything and keeps nothing.
+// Made once and never closed; standard error if it cannot be made.
+std::FILE *nolog()
+{
+    static std::FILE *const stream = [] {
+        std::FILE *f = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, discard, nullptr, nullptr});
+        return f != nullptr ? f : stderr;
+    }();
+    return stream;
+}
+
+} // namespace
+
 void beginlog(bool truncate)
 {
+    if (!keeplog) {
+        logstream = nolog();
+        logbytes = 0;
+        logfull = true;
+        resetnames(true);
+        return;
+    }
     std::FILE *f = openlog(truncate);
     logstream = f != nullptr ? f : stderr;
     logbytes = 0;
@@ -87,7 +115,7 @@ void beginlog(bool truncate)
 
 void endlog()
 {
-    if (logstream != stderr)
+    if (logstream != stderr && logstream != nolog())
         closelog(logstream);
     logstream = stderr;
     logbytes = 0;

@@ -24,6 +24,12 @@ extern int traceflag;
 
 inline bool tracing() { return tracelevel != 0 || traceflag != 0; }
 
+// Whether the drivers keep a log at all; true but in a program that runs
+// machines only for their results (tavro-grade), which turns it off so that
+// no run opens a file: each run's trace lines and warnings are then dropped
+// unformatted (its final line, written to a stream that discards it, aside).
+extern bool keeplog;
+
 // Writes one trace line of the machine state to logstream; returns its length.
 std::size_t tracetask(const task85 &t);
 
@@ -107,6 +113,7 @@ static_assert(traceline::LINEROOM <= logblock::OVERRUN, "a line fits in what the
 // Opens the log (core/logfile.h: a run's as a new file, a step's for
 // appending) and makes it logstream (standard error when it cannot be
 // opened), with an empty count; endlog closes it, noting a write failure,
-// and points logstream back at standard error.
+// and points logstream back at standard error. Without keeplog, logstream
+// discards what it is given and the log is full from the start.
 void beginlog(bool truncate);
 void endlog();

@@ -499,3 +499,43 @@ TEST_F(DriverDeathTest, FatalErrorDuringARunReachesTheLog)
     EXPECT_EQ(log[1], "SIM not emulated");
     EXPECT_EQ(log[3], "fatal at 4001");
 }
+
+TEST_F(Driver, RunWithoutALogOpensNoFileAndKeepsItsResults)
+{
+    // HLT is not emulated: with a log it warns there; without one nothing
+    // is written anywhere, but the activity still notes it.
+    writefile(logpath, "the user's log\n");
+    keeplog = false;
+    for (int switches : {1, 0}) {
+        SCOPED_TRACE(switches);
+        settracing(switches, switches);
+        poke(0x4000, {0x3E, 0x41, 0x76, 0x30, 0xCF}); // mvi a,41; hlt; sim; rst 1
+        t->PC = 0x4000;
+        t->stats = {};
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+        EXPECT_EQ(steptask(*t, display), STEP_AT_STOP);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(t->A, 0x41);
+        EXPECT_EQ(t->PC, 0x4004);
+        EXPECT_EQ(t->stats.instructions, 3u);
+        EXPECT_EQ(t->stats.unemulated, 2u);
+        EXPECT_EQ(t->stats.firstUnemulatedAt, 0x4002);
+        EXPECT_EQ(logtext(), "the user's log\n");
+        EXPECT_EQ(takelogtrouble().text, "");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "only the log";
+
+    // After it, warnings reach standard error as before, and a run with the
+    // log back on writes it.
+    testing::internal::CaptureStderr();
+    warnf("SIM not emulated");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SIM not emulated\n");
+    keeplog = true;
+    settracing(1, 1);
+    t->PC = 0x4000;
+    EXPECT_EQ(runtask(*t, display), RUN_STOPPED);
+    EXPECT_EQ(countlines(logtext()), 3 + 2 + 1) << "three instructions, two warnings, the final line";
+}

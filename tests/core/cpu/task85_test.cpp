@@ -54,6 +54,52 @@ TEST(Lifecycle, FirstStartHasZeroMemoryAndStartValues)
     EXPECT_TRUE(freetask(t));
 }
 
+TEST(Lifecycle, NewTaskReadsNoImageAndNamesNoFile)
+{
+    const SavedGlobals saved;
+    FreshTmpdir tmp;
+    writefile(tmp.file("Tavro.mem"), everyByteValue(MEMSIZE));
+    mempath = "unchanged.mem";
+    logpath = "unchanged.log";
+    task85 *t = newtask();
+    EXPECT_EQ(mempath, "unchanged.mem");
+    EXPECT_EQ(logpath, "unchanged.log");
+    for (std::uint32_t a = 0; a < MEMSIZE; ++a)
+        ASSERT_EQ(t->memory[a], 0) << "address " << a;
+    EXPECT_EQ(t->PC, 0x4000);
+    EXPECT_EQ(t->SP, 0x20FF);
+    for (int op = 0; op < 256; ++op) {
+        EXPECT_STREQ(t->opnames[op], opcodes[op].name);
+        EXPECT_EQ(t->ophandlers[op], &doUNEMULATED);
+    }
+
+    // resettask puts a used machine back as newtask made it, handlers kept.
+    loadhandlers(*t);
+    t->memory[0x4100] = 0x12;
+    t->memory[0xFFFF] = 0x34;
+    t->PC = 0x4123;
+    t->SP = 0x1000;
+    t->A = t->B = t->C = t->D = t->E = t->H = t->L = t->M = 0x55;
+    t->S = t->Z = t->AC = t->P = t->CY = 1;
+    t->stats = {10, 40, 1, 0x4000, 0x76};
+    resettask(*t);
+    task85 *fresh = newtask();
+    EXPECT_EQ(std::memcmp(t->memory, fresh->memory, MEMSIZE), 0);
+    EXPECT_EQ(t->PC, fresh->PC);
+    EXPECT_EQ(t->SP, fresh->SP);
+    for (auto reg : {&task85::A, &task85::B, &task85::C, &task85::D, &task85::E, &task85::H, &task85::L,
+                     &task85::M, &task85::S, &task85::Z, &task85::AC, &task85::P, &task85::CY})
+        EXPECT_EQ(t->*reg, fresh->*reg);
+    EXPECT_EQ(t->stats.instructions, 0u);
+    EXPECT_EQ(t->stats.unemulated, 0u);
+    EXPECT_EQ(t->ophandlers[0x3E], opcodes[0x3E].handler) << "handlers stay bound";
+    releasetask(fresh);
+    releasetask(t);
+
+    EXPECT_EQ(readfile(tmp.file("Tavro.mem")), everyByteValue(MEMSIZE));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), {}), 1) << "nothing created";
+}
+
 TEST(Lifecycle, TraceLevelTwoListsEveryMnemonicAtStartUp)
 {
     const SavedGlobals saved;
