@@ -325,26 +325,19 @@ void SimulatorDialog::command(int id)
     switch (id) {
     case ID_REGISTERS_KEY:
     case ID_VIEW_REGISTERS:
-        showRegisters();
-        break;
+        return showRegisters();
     case ID_FILE_EXIT:
-        reject();
-        break;
+        return reject();
     case ID_FILE_LOAD:
-        files->loadProgram();
-        break;
+        return files->loadProgram();
     case ID_FILE_SAVE:
-        files->saveProgram();
-        break;
+        return files->saveProgram();
     case ID_HELP_CONTENTS:
-        help.openHelp();
-        break;
+        return help.openHelp();
     case ID_HELP_OPCODES:
-        help.showOpcodeTable();
-        break;
+        return help.showOpcodeTable();
     case ID_HELP_ABOUT:
-        help.showAbout();
-        break;
+        return help.showAbout();
     case ID_VIEW_CLOCK:
         if (const std::optional<std::uint32_t> khz = askClockKhz(this, clockKhz)) {
             clockKhz = *khz;
@@ -352,26 +345,19 @@ void SimulatorDialog::command(int id)
         }
         break;
     case ID_VIEW_KIT_SPEED:
-        WindowSettings::keepKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
-        break;
+        return WindowSettings::keepKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
     case ID_VIEW_DEBUGGER:
-        toggleDebugger();
-        break;
+        return toggleDebugger();
     case ID_VIEW_DEBUGGER_FLOAT:
-        toggleFloatingDebugger();
-        break;
+        return toggleFloatingDebugger();
     case ID_VIEW_ZOOM_IN:
-        kit->zoomIn();
-        break;
+        return kit->zoomIn();
     case ID_VIEW_ZOOM_OUT:
-        kit->zoomOut();
-        break;
+        return kit->zoomOut();
     case ID_VIEW_ACTUAL_SIZE:
-        kit->actualSize();
-        break;
+        return kit->actualSize();
     case ID_MENU_KEYBOARD:
-        menus->open();
-        break;
+        return menus->open();
     default:
         break;
     }
