@@ -548,6 +548,11 @@ Value Expr::primary()
         ++pos;
         return v;
     }
+    if (t.is('+') || t.is('-')) {
+        // A sign after an operator (3*-2) binds to the value after it.
+        const Value v = highexpr();
+        return checked(t, {v.known, t.is('-') ? -v.v : v.v});
+    }
     if (t.is(','))
         return fail(t, "a value is missing before this comma");
     return fail(t, "a value is missing before " + std::string(t.text));
