@@ -698,8 +698,9 @@
     setStatus(message());
   });
 
-  // The examples come with the module, each as NAME.hex with its listing
-  // NAME.lst, whose first line says what it is: "; NAME.lst - what it does".
+  // The examples come with the module, each as its source NAME.asm, whose
+  // first line says what it is ("; NAME.asm - what it does"), with the
+  // NAME.hex and the listing NAME.lst the build assembled from it.
   const EXAMPLES = '/examples';
 
   function listExamples() {
@@ -709,7 +710,7 @@
     const files = kit.FS.analyzePath(EXAMPLES).exists ? kit.FS.readdir(EXAMPLES) : [];
     for (const file of files.filter((f) => f.endsWith('.hex')).sort()) {
       const name = file.slice(0, -'.hex'.length);
-      const first = listing(name).split('\n', 1)[0];
+      const first = exampleFile(name, '.asm').split('\n', 1)[0];
       const what = /^;\s*\S+\s+-\s+(.+)$/.exec(first);
       const title = what ? what[1].charAt(0).toUpperCase() + what[1].slice(1) : name;
       select.add(new Option(title + ' (' + file + ')', name));
@@ -717,10 +718,12 @@
     showListing();
   }
 
-  function listing(name) {
-    const file = EXAMPLES + '/' + name + '.lst';
+  function exampleFile(name, extension) {
+    const file = EXAMPLES + '/' + name + extension;
     return kit.FS.analyzePath(file).exists ? kit.FS.readFile(file, {encoding: 'utf8'}) : '';
   }
+
+  const listing = (name) => exampleFile(name, '.lst');
 
   function showListing() {
     const name = $('example').value;
