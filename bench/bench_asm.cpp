@@ -9,9 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
+
+#include <time.h>
 
 namespace {
 
@@ -98,6 +99,15 @@ std::string source()
     return s;
 }
 
+// The machine is shared, so time is this thread's processor time: a slice
+// lost to another process does not count.
+double cputime()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 const std::string SOURCE = source();
 double fastest[2] = {1e9, 1e9};
 
@@ -105,12 +115,12 @@ void assemble10k(benchmark::State &state)
 {
     const bool listing = state.range(0) != 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cputime();
         const AsmResult r = assemble(SOURCE);
         std::size_t size = r.image.count;
         if (listing)
             size += asmlisting(r, SOURCE).size();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = cputime() - t0;
         benchmark::DoNotOptimize(size);
         if (!r.ok() || r.lines.size() != LINES) {
             state.SkipWithError(("the source did not assemble: " + asmsummary("bench.asm", r)).c_str());
@@ -126,7 +136,7 @@ BENCHMARK(assemble10k)->ArgName("listing")->Arg(0)->Arg(1)->UseManualTime()->Uni
 
 void summary()
 {
-    std::printf("\nSummary: a source of %d lines (%zu bytes), the fastest of the runs\n", LINES,
+    std::printf("\nSummary: a source of %d lines (%zu bytes), processor time of the fastest run\n", LINES,
                 SOURCE.size());
     std::printf("  assembled               %7.2f ms   goal under %.0f ms %s\n", fastest[0] * 1000,
                 GOAL_SECONDS * 1000, verdict(fastest[0] < GOAL_SECONDS));

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    img.count);
     } else {
         std::size_t given = 0, blocked = 0;
-        for (std::size_t a = 0; a < MEMSIZE; ++a)
+        for (std::size_t a = img.low; img.count > 0 && a <= img.high; ++a)
             given += img.given[a];
         FUZZ_CHECK(given == img.count, "%zu given, count %zu", given, img.count);
         for (const AsmBlock &b : r.blocks) {

@@ -117,12 +117,17 @@ std::string valuetext(std::int64_t v)
            std::to_string(v) + ")";
 }
 
+// Names longer than this are not compared for a likely slip.
+constexpr std::size_t NAME_COMPARED = 63;
+
 // The distance between two names: letters added, removed, changed or two
 // neighbours swapped.
 int distance(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size(), m = b.size();
-    std::vector<int> prev2(m + 1), prev(m + 1), cur(m + 1);
+    if (n > NAME_COMPARED || m > NAME_COMPARED)
+        return static_cast<int>(std::max(n, m));
+    std::array<int, NAME_COMPARED + 1> prev2{}, prev{}, cur{};
     for (std::size_t j = 0; j <= m; ++j)
         prev[j] = static_cast<int>(j);
     for (std::size_t i = 1; i <= n; ++i) {
@@ -133,8 +138,8 @@ int distance(std::string_view a, std::string_view b)
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 cur[j] = std::min(cur[j], prev2[j - 2] + 1);
         }
-        std::swap(prev2, prev);
-        std::swap(prev, cur);
+        prev2 = prev;
+        prev = cur;
     }
     return prev[m];
 }
@@ -311,7 +316,7 @@ private:
     int endof(int li) const;
     const Token &tok(int li, int i) const
     {
-        return tokens[static_cast<std::size_t>(lineTokens[li].begin + i)];
+        return tokens[static_cast<std::size_t>(lineTokens[li].begin) + static_cast<std::size_t>(i)];
     }
     int tokcount(int li) const { return lineTokens[li].end - lineTokens[li].begin; }
     std::string_view text(int li, Span span) const;
@@ -322,13 +327,13 @@ private:
     std::vector<bool> lexFailed;
     std::vector<Stmt> stmts;
     std::vector<int> lineErrors;
+    std::vector<std::uint32_t> lineBytes; // bytes each line wrote into the image
     std::unordered_map<std::string, std::string>
         declared; // every name some line defines: upper -> as written
     std::unordered_map<std::string, Symbol> symbols;
     std::int32_t loc = 0;
     int lexedLines = 0; // the lines up to END; those after it are not assembled
     bool warnedAfterEnd = false;
-    std::vector<int> owner; // the line (from 1) that wrote each address first, 0 for none
     AsmResult result;
 };
 
@@ -336,7 +341,9 @@ private:
 
 const Token *Expr::peek() const
 {
-    return pos < end ? &as.tokens[static_cast<std::size_t>(as.lineTokens[li].begin + pos)] : nullptr;
+    return pos < end
+               ? &as.tokens[static_cast<std::size_t>(as.lineTokens[li].begin) + static_cast<std::size_t>(pos)]
+               : nullptr;
 }
 
 Value Expr::fail(const Token &t, std::string message)
@@ -638,7 +645,7 @@ Assembler::Assembler(std::string_view source)
     lexFailed.resize(n);
     stmts.resize(n);
     lineErrors.resize(n);
-    owner.assign(ADDRESS_SPACE, 0);
+    lineBytes.resize(n);
     result.lines.resize(n);
     result.codeAt.resize(n);
 }
@@ -713,10 +720,17 @@ void Assembler::lex()
         }
         lineTokens[i].end = static_cast<int>(tokens.size());
         const int n = tokcount(li);
-        if (lexFailed[i] || n == 0)
+        if (n == 0)
             continue;
         const Token &first = tok(li, 0);
         const bool labelled = n > 1 && first.kind == TokenKind::Name && tok(li, 1).is(':');
+        // A line cut short by a character that does not belong still
+        // defines its label, so its uses are not errors too.
+        if (lexFailed[i]) {
+            if (labelled)
+                declared.emplace(uppercase(first.text), std::string(first.text));
+            continue;
+        }
         const int head = labelled ? 2 : 0;
         if (head < n && tok(li, head).kind == TokenKind::Name && uppercase(tok(li, head).text) == "END") {
             if (labelled)
@@ -854,7 +868,12 @@ void Assembler::passone(int li)
         return;
     }
     const int n = tokcount(li);
-    if (lexFailed[static_cast<std::size_t>(li)] || n == 0)
+    if (lexFailed[static_cast<std::size_t>(li)]) {
+        if (n > 1 && tok(li, 0).kind == TokenKind::Name && tok(li, 1).is(':'))
+            definelabel(li, 0, loc);
+        return;
+    }
+    if (n == 0)
         return;
     int pos = 0;
     int label = -1;
@@ -920,11 +939,14 @@ void Assembler::passone(int li)
     if (mnemonic == nullptr && directive == Directive::None) {
         if (label >= 0)
             definelabel(li, label, loc);
-        std::vector<std::pair<std::string, std::string>> known;
-        for (const AsmMnemonic &m : asmmnemonics())
-            known.emplace_back(std::string(m.name), std::string(m.name));
-        for (const DirectiveName &d : DIRECTIVES)
-            known.emplace_back(std::string(d.name), std::string(d.name));
+        static const std::vector<std::pair<std::string, std::string>> known = [] {
+            std::vector<std::pair<std::string, std::string>> words;
+            for (const AsmMnemonic &m : asmmnemonics())
+                words.emplace_back(std::string(m.name), std::string(m.name));
+            for (const DirectiveName &d : DIRECTIVES)
+                words.emplace_back(std::string(d.name), std::string(d.name));
+            return words;
+        }();
         std::string message = std::string(head.text) + " is not an instruction or a directive";
         // A name alone on its line is more likely a label without its colon,
         // unless it is one slip from an instruction.
@@ -1219,15 +1241,14 @@ void Assembler::emit(int li, const Stmt &s, const std::vector<std::uint8_t> &byt
     result.codeAt[static_cast<std::size_t>(li)] = static_cast<std::uint32_t>(result.code.size());
     result.code.insert(result.code.end(), bytes.begin(), bytes.end());
     int overlap = -1;
+    ProgramImage &img = result.image;
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         const auto at = static_cast<std::size_t>(s.loc) + k;
-        if (owner[at] != 0) {
+        if (img.given[at]) {
             if (overlap < 0)
                 overlap = static_cast<int>(at);
             continue;
         }
-        owner[at] = li + 1;
-        ProgramImage &img = result.image;
         img.bytes[at] = bytes[k];
         img.given[at] = true;
         if (img.count == 0 || at < img.low)
@@ -1237,12 +1258,22 @@ void Assembler::emit(int li, const Stmt &s, const std::vector<std::uint8_t> &byt
         ++img.count;
     }
     if (overlap >= 0) {
-        const int first = owner[static_cast<std::size_t>(overlap)];
+        // The line that wrote there first: overlaps are rare, so it is looked
+        // for only now.
+        int first = 0;
+        for (int j = 0; j < li && first == 0; ++j) {
+            const auto from = static_cast<std::int32_t>(stmts[static_cast<std::size_t>(j)].loc);
+            if (lineBytes[static_cast<std::size_t>(j)] > 0 && overlap >= from &&
+                overlap < from + static_cast<std::int32_t>(lineBytes[static_cast<std::size_t>(j)]))
+                first = j + 1;
+        }
+        lineBytes[static_cast<std::size_t>(li)] = static_cast<std::uint32_t>(bytes.size());
         error(li, tok(li, s.head),
               "these bytes overlap those of line " + std::to_string(first) + " at " +
                   intelhex(static_cast<unsigned>(overlap), 4));
         return;
     }
+    lineBytes[static_cast<std::size_t>(li)] = static_cast<std::uint32_t>(bytes.size());
     if (bytes.empty())
         return;
     auto &blocks = result.blocks;
@@ -1376,7 +1407,16 @@ AsmResult Assembler::run()
                          return a.line != b.line ? a.line < b.line : a.column < b.column;
                      });
     if (result.errors > 0) {
-        result.image = ProgramImage{};
+        // Nothing of a source with errors may reach the machine: the image
+        // is emptied where it was written.
+        ProgramImage &img = result.image;
+        if (img.count > 0) {
+            std::fill(img.bytes.begin() + img.low, img.bytes.begin() + img.high + 1, 0);
+            std::fill(img.given.begin() + img.low, img.given.begin() + img.high + 1, false);
+        }
+        img.count = 0;
+        img.low = img.high = 0;
+        img.start.reset();
         result.blocks.clear();
     }
     return std::move(result);

@@ -169,6 +169,8 @@ TEST(Diagnostics, ASourceWithSeveralErrorsReportsEachOnce)
                                "        JMP  NOWHERE\n"
                                "        HLT\n"
                                "        JMP  LOOP\n"
+                               "NEXT:   MVI  A\xEF\xBC\x8C" "5\n"
+                               "        JMP  NEXT\n"
                                "        END  START\n";
     expecterrors(source, {
                              {3, 16,
@@ -178,9 +180,13 @@ TEST(Diagnostics, ASourceWithSeveralErrorsReportsEachOnce)
                              {5, 14, "LOPP is not defined; did you mean LOOP?"},
                              {6, 16, "the value 012CH (300) does not fit in a byte (-256 to 255)"},
                              {7, 14, "NOWHERE is not defined"},
+                             {10, 15,
+                              "the character \"\xEF\xBC\x8C\" (U+FF0C, a full-width \",\") looks like \",\" but "
+                              "is not one: type \",\""},
                          });
     // The label without its colon is still defined, at the address it would
-    // have had, so its uses are not errors too; HLT still warns.
+    // have had, and so is the label of a line with a stray character, so
+    // their uses are not errors too; HLT still warns.
     const AsmResult r = assemble(source);
     EXPECT_EQ(r.warnings, 1);
     EXPECT_EQ(r.lines[3].address, 0x4001);
