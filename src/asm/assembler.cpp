@@ -22,6 +22,10 @@ constexpr std::int64_t BYTE_MIN = -256, BYTE_MAX = 255;
 constexpr std::int32_t ADDRESS_SPACE = 0x10000;
 // SHL past this count leaves nothing that 16 bits hold.
 constexpr std::int64_t SHIFT_MAX = 17;
+// Parentheses and operators of one value nested deeper than this are
+// refused, so that the recursion that follows them stays small whatever the
+// source.
+constexpr int NESTING_MAX = 64;
 constexpr std::uint32_t BITS16 = 0xFFFF;
 
 enum class Directive : std::uint8_t { None, Org, End, Equ, Set, Db, Dw, Ds };
@@ -249,13 +253,17 @@ public:
         , context(what)
     {}
 
-    // False when the expression has an error; `message` is then what to
-    // say at `faultAt` (empty when the error was reported elsewhere).
+    // False when the expression has an error; `fault` then says what and
+    // where (with no message when the error was reported elsewhere: a name
+    // whose own definition failed).
     bool evaluate(Value &out);
 
     LineFault fault;
     bool faulted = false;
     std::string registerName; // set when the fault is a register written as a value
+    // While EQU names are worked out after the first pass: the first name
+    // met that is not worked out yet, which leaves the value unknown.
+    Symbol *waitsOn = nullptr;
 
 private:
     Value orexpr();
@@ -271,6 +279,7 @@ private:
     Value failend(std::string message);
     Value quiet();
     Value checked(const Token &op, Value v);
+    bool enter(const Token &t);
     const Token *peek() const;
 
     Assembler &as;
@@ -279,6 +288,7 @@ private:
     Mode mode;
     std::int64_t dollar;
     std::string_view context; // "ORG", "DS", "SET": what takes no forward reference
+    int depth = 0;            // of parentheses and operators with one value
 };
 
 class Assembler {
@@ -300,6 +310,7 @@ private:
     bool count(int li, const Stmt &s, std::size_t least, std::size_t most, const std::string &needs);
     bool evaluate(int li, Span span, Mode mode, std::string_view context, Value &out,
                   const std::string &registerHint = {});
+    bool report(int li, Expr &e, const std::string &registerHint = {});
     void resolve(Symbol &sym);
     void passtwo(int li);
     void instructiontwo(int li, Stmt &s, std::vector<std::uint8_t> &bytes);
@@ -328,8 +339,8 @@ private:
     std::vector<Stmt> stmts;
     std::vector<int> lineErrors;
     std::vector<std::uint32_t> lineBytes; // bytes each line wrote into the image
-    std::unordered_map<std::string, std::string>
-        declared; // every name some line defines: upper -> as written
+    // Every name some line defines: upper case -> as written.
+    std::unordered_map<std::string, std::string> declared;
     std::unordered_map<std::string, Symbol> symbols;
     std::int32_t loc = 0;
     int lexedLines = 0; // the lines up to END; those after it are not assembled
@@ -368,6 +379,14 @@ Value Expr::quiet()
 {
     faulted = true;
     return {true, 0};
+}
+
+bool Expr::enter(const Token &t)
+{
+    if (++depth <= NESTING_MAX)
+        return true;
+    fail(t, "this value nests parentheses and operators more than " + std::to_string(NESTING_MAX) + " deep");
+    return false;
 }
 
 // A result that 16 bits no longer hold is an error at its operator.
@@ -425,8 +444,11 @@ Value Expr::andexpr()
 Value Expr::notexpr()
 {
     if (peek() != nullptr && operatorof(*peek()) == Op::Not) {
+        if (!enter(*peek()))
+            return {true, 0};
         ++pos;
         const Value v = notexpr();
+        --depth;
         return {v.known, ~v.v};
     }
     return addexpr();
@@ -449,8 +471,11 @@ Value Expr::signedexpr()
 {
     if (peek() != nullptr && (peek()->is('+') || peek()->is('-'))) {
         const Token &op = *peek();
+        if (!enter(op))
+            return {true, 0};
         ++pos;
         const Value v = signedexpr();
+        --depth;
         return checked(op, {v.known, op.is('-') ? -v.v : v.v});
     }
     return mulexpr();
@@ -498,8 +523,11 @@ Value Expr::highexpr()
     if (peek() != nullptr) {
         const Op op = operatorof(*peek());
         if (op == Op::High || op == Op::Low) {
+            if (!enter(*peek()))
+                return {true, 0};
             ++pos;
             const Value v = highexpr();
+            --depth;
             return {v.known, op == Op::High ? (v.v >> 8) & 0xFF : v.v & 0xFF};
         }
     }
@@ -544,8 +572,11 @@ Value Expr::primary()
     case TokenKind::Punct:
         break;
     }
+    if ((t.is('(') || t.is('+') || t.is('-')) && !enter(t))
+        return {true, 0};
     if (t.is('(')) {
         const Value v = orexpr();
+        --depth;
         if (faulted)
             return v;
         const Token *close = peek();
@@ -558,6 +589,7 @@ Value Expr::primary()
     if (t.is('+') || t.is('-')) {
         // A sign after an operator (3*-2) binds to the value after it.
         const Value v = highexpr();
+        --depth;
         return checked(t, {v.known, t.is('-') ? -v.v : v.v});
     }
     if (t.is(','))
@@ -604,10 +636,9 @@ Value Expr::name(const Token &t)
             if (mode == Mode::Now)
                 return fail(t, "the value of " + sym.name + " depends on names defined further down; " +
                                    std::string(context) + " takes only values known above it");
-            as.resolve(sym);
-            if (sym.state != EquState::Known)
-                return quiet();
-            return {true, sym.value};
+            if (waitsOn == nullptr)
+                waitsOn = &sym;
+            return {false, 0};
         }
         break;
     case AsmSymbolKind::Set:
@@ -842,6 +873,12 @@ bool Assembler::evaluate(int li, Span span, Mode mode, std::string_view context,
     Expr e(*this, li, span, mode, stmts[static_cast<std::size_t>(li)].loc, context);
     if (e.evaluate(out))
         return true;
+    return report(li, e, registerHint);
+}
+
+// Reports the fault of an expression that failed; false.
+bool Assembler::report(int li, Expr &e, const std::string &registerHint)
+{
     if (!e.registerName.empty())
         e.fault.message += registerHint;
     if (!e.fault.message.empty())
@@ -1152,17 +1189,32 @@ void Assembler::symbolone(int li, int nameTok, int head, Directive directive)
     sym.state = !good ? EquState::Bad : v.known ? EquState::Known : EquState::Pending;
 }
 
-// Works out an EQU name whose value refers to names further down.
-void Assembler::resolve(Symbol &sym)
+// Works out an EQU name whose value refers to names further down, and the
+// ones it waits on first, with a stack of its own: a long chain of names
+// needs no deep recursion.
+void Assembler::resolve(Symbol &first)
 {
-    sym.state = EquState::Resolving;
-    const Stmt &s = stmts[static_cast<std::size_t>(sym.line)];
-    Value v;
-    if (evaluate(sym.line, s.operands[0], Mode::Final, "EQU", v)) {
+    std::vector<Symbol *> waiting{&first};
+    first.state = EquState::Resolving;
+    while (!waiting.empty()) {
+        Symbol &sym = *waiting.back();
+        const Stmt &s = stmts[static_cast<std::size_t>(sym.line)];
+        Expr e(*this, sym.line, s.operands[0], Mode::Final, s.loc, "EQU");
+        Value v;
+        const bool good = e.evaluate(v);
+        if (good && e.waitsOn != nullptr) {
+            e.waitsOn->state = EquState::Resolving;
+            waiting.push_back(e.waitsOn);
+            continue;
+        }
+        waiting.pop_back();
+        if (!good) {
+            report(sym.line, e);
+            sym.state = EquState::Bad;
+            continue;
+        }
         sym.value = v.v;
         sym.state = EquState::Known;
-    } else {
-        sym.state = EquState::Bad;
     }
 }
 
@@ -1382,7 +1434,9 @@ AsmResult Assembler::run()
     lex();
     for (int li = 0; li < static_cast<int>(lines.size()); ++li)
         passone(li);
-    for (int li = 0; li < static_cast<int>(lines.size()); ++li) {
+    // From the bottom up: a name refers further down, so what it waits on is
+    // mostly worked out already.
+    for (int li = static_cast<int>(lines.size()) - 1; li >= 0; --li) {
         const Stmt &s = stmts[static_cast<std::size_t>(li)];
         if (s.kind == StmtKind::Equ && !s.failed) {
             Symbol &sym = symbols.at(uppercase(tok(li, 0).text));

@@ -144,7 +144,7 @@ TEST(Diagnostics, EachBadLineGetsItsMessageLineAndColumn)
         {"X EQU Y\n ORG X\nY EQU 1\n",
          {2, 6,
           "the value of X depends on names defined further down; ORG takes only values known above it"}},
-        {"X EQU Y+1\nY EQU X\n", {2, 7, "the value of X depends on itself"}},
+        {"X EQU Y+1\nY EQU X\n", {1, 7, "the value of Y depends on itself"}},
         {"N SET N+1\n", {1, 7, "N is used before its first SET, at line 1"}},
         {" DB N\nN SET 1\n", {1, 5, "N is used before its first SET, at line 2"}},
         {" ORG -1\n", {1, 6, "ORG needs an address from 0 to 0FFFFH, not -01H (-1)"}},
@@ -169,21 +169,23 @@ TEST(Diagnostics, ASourceWithSeveralErrorsReportsEachOnce)
                                "        JMP  NOWHERE\n"
                                "        HLT\n"
                                "        JMP  LOOP\n"
-                               "NEXT:   MVI  A\xEF\xBC\x8C" "5\n"
+                               "NEXT:   MVI  A\xEF\xBC\x8C"
+                               "5\n"
                                "        JMP  NEXT\n"
                                "        END  START\n";
-    expecterrors(source, {
-                             {3, 16,
-                              "MOV takes a register here (B, C, D, E, H, L, M or A), not a value: for a "
-                              "value use MVI A,05H"},
-                             {4, 1, "LOOP is not an instruction; a label ends with a colon: LOOP:"},
-                             {5, 14, "LOPP is not defined; did you mean LOOP?"},
-                             {6, 16, "the value 012CH (300) does not fit in a byte (-256 to 255)"},
-                             {7, 14, "NOWHERE is not defined"},
-                             {10, 15,
-                              "the character \"\xEF\xBC\x8C\" (U+FF0C, a full-width \",\") looks like \",\" but "
-                              "is not one: type \",\""},
-                         });
+    expecterrors(source,
+                 {
+                     {3, 16,
+                      "MOV takes a register here (B, C, D, E, H, L, M or A), not a value: for a "
+                      "value use MVI A,05H"},
+                     {4, 1, "LOOP is not an instruction; a label ends with a colon: LOOP:"},
+                     {5, 14, "LOPP is not defined; did you mean LOOP?"},
+                     {6, 16, "the value 012CH (300) does not fit in a byte (-256 to 255)"},
+                     {7, 14, "NOWHERE is not defined"},
+                     {10, 15,
+                      "the character \"\xEF\xBC\x8C\" (U+FF0C, a full-width \",\") looks like \",\" but "
+                      "is not one: type \",\""},
+                 });
     // The label without its colon is still defined, at the address it would
     // have had, and so is the label of a line with a stray character, so
     // their uses are not errors too; HLT still warns.
@@ -192,6 +194,32 @@ TEST(Diagnostics, ASourceWithSeveralErrorsReportsEachOnce)
     EXPECT_EQ(r.lines[3].address, 0x4001);
     EXPECT_EQ(r.lines[8].address, 0x400B);
     EXPECT_EQ(r.lines[8].kind, AsmLineKind::Instruction);
+}
+
+TEST(Diagnostics, DeepNestingAndLongChainsAreRefusedWithoutExhaustingTheStack)
+{
+    // 64 levels are fine, 65 are not; 100,000 would overflow a stack.
+    const std::string fine = " DB " + std::string(64, '(') + "1" + std::string(64, ')') + "\n";
+    EXPECT_TRUE(assemble(fine).ok());
+    expecterrors(" DB " + std::string(65, '(') + "1" + std::string(65, ')') + "\n",
+                 {{1, 69, "this value nests parentheses and operators more than 64 deep"}});
+    const AsmResult deep = assemble(" DB " + std::string(100'000, '-') + "1\n");
+    ASSERT_EQ(deep.errors, 1);
+    EXPECT_EQ(deep.diagnostics[0].column, 69);
+
+    // EQU names each defined through the one above, the first through a
+    // name at the bottom, so none is known before the last: 65,535 of them
+    // are worked out, and the next is one error, its value past 16 bits.
+    const auto chain = [](int n) {
+        std::string source = " DW N" + std::to_string(n - 1) + "\nN0 EQU LAST+1\n";
+        for (int i = 1; i < n; ++i)
+            source += "N" + std::to_string(i) + " EQU N" + std::to_string(i - 1) + "+1\n";
+        return source + "LAST EQU 0\n";
+    };
+    expecterrors(
+        chain(65'536),
+        {{65'537, 18,
+          "this + gives 10000H (65536), which 16 bits do not hold (values lie in -65536 to 65535)"}});
 }
 
 TEST(Diagnostics, ReportedAsCompilersDoWithTheLineAndACaretUnderTheColumn)
