@@ -311,7 +311,7 @@ private:
     bool evaluate(int li, Span span, Mode mode, std::string_view context, Value &out,
                   const std::string &registerHint = {});
     bool report(int li, Expr &e, const std::string &registerHint = {});
-    void resolve(Symbol &sym);
+    void resolve(Symbol &first);
     void passtwo(int li);
     void instructiontwo(int li, Stmt &s, std::vector<std::uint8_t> &bytes);
     bool operand(int li, Span span, std::int64_t least, std::int64_t most, const char *what, std::int64_t &v,
