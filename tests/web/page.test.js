@@ -2,8 +2,9 @@
 // runs that never freeze the page, memory kept across reloads and tabs, and
 // the same results as tavro-cli for the same keys.
 //
-// Needs the built page (TAVRO_WEB, default build-web) and tavro-cli
-// (TAVRO_CLI, default build/src/cli/tavro-cli): `make test-web` builds both.
+// Needs the built page (TAVRO_WEB, default build-web), tavro-cli (TAVRO_CLI,
+// default build/src/cli/tavro-cli) and the assembled examples (TAVRO_EXAMPLES,
+// default build/examples): `make test-web` builds them all.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -18,6 +19,8 @@ const {Browser, serve} = require('./browser.js');
 const ROOT = path.resolve(__dirname, '../..');
 const WEB = process.env.TAVRO_WEB || path.join(ROOT, 'build-web');
 const CLI = process.env.TAVRO_CLI || path.join(ROOT, 'build/src/cli/tavro-cli');
+// The example programs as the build assembled them from res/examples.
+const EXAMPLES = process.env.TAVRO_EXAMPLES || path.join(ROOT, 'build/examples');
 
 let server;
 let browser;
@@ -477,7 +480,7 @@ describe('program files', () => {
 
   test('the examples are listed with their listings', async () => {
     const page = await openKit();
-    const examples = fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort();
+    const examples = fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.hex')).sort();
     const options = await page.evaluate(
       "Array.from(document.getElementById('example').options).map((o) => [o.value, o.text])");
     // Every example, in the order of the window's menu.
@@ -487,7 +490,7 @@ describe('program files', () => {
     await page.evaluate(`(() => { const s = document.getElementById('example'); s.value = 'bubble-sort';
       s.dispatchEvent(new Event('change')); })()`);
     assert.equal(await page.evaluate("document.getElementById('listing').textContent"),
-                 fs.readFileSync(path.join(ROOT, 'res/examples/bubble-sort.lst'), 'utf8'));
+                 fs.readFileSync(path.join(EXAMPLES, 'bubble-sort.lst'), 'utf8'));
     await page.click('#load-example');
     await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
     assert.match(await status(page),
@@ -544,13 +547,13 @@ const SAME = [
 ];
 // Each example loaded (on the page from its list, in tavro-cli with --load)
 // and run from its start.
-for (const file of fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort())
+for (const file of fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.hex')).sort())
   SAME.push([`the example ${file}`, 'esc g cr cr 4000 cr', file.slice(0, -'.hex'.length)]);
 
 describe('the same as tavro-cli', () => {
   for (const [name, script, example] of SAME) {
     test(name, async () => {
-      const cli = runCli(script, example ? ['--load', path.join(ROOT, 'res/examples', `${example}.hex`)] : []);
+      const cli = runCli(script, example ? ['--load', path.join(EXAMPLES, `${example}.hex`)] : []);
       const page = await openKit();
       if (example) {
         await page.evaluate(`document.getElementById('example').value = '${example}'`);
