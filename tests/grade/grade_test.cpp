@@ -468,7 +468,10 @@ TEST(Submissions, AssemblySourcesAreAssembledAndOneWithErrorsIsItsSentence)
 
     const SubmissionResult bad = gradesubmission(subs[0], file);
     EXPECT_TRUE(bad.cases.empty());
-    EXPECT_EQ(bad.error.rfind("bad.asm: 1 error; the first, at line 2: ", 0), 0U) << bad.error;
+    EXPECT_EQ(bad.error,
+              tmp.file("bad.asm") +
+                  ": 1 error; the first, at line 2: MOV takes a register here (B, C, D, E, H, L, M "
+                  "or A), not a value: for a value use MVI A,05H");
     EXPECT_FALSE(loadsubmission(tmp.file("good.asm"), "good.asm", 0x4000, file, image, error));
     EXPECT_EQ(error, "good.asm is assembly source, which holds its own addresses: give it without @4000");
 }
