@@ -935,8 +935,8 @@ describe('keyboard and screen', () => {
                 wraps: getComputedStyle(l).whiteSpace}; })()`);
       assert.ok(listing.right <= Math.min(size.width, listing.boxRight), JSON.stringify(listing));
       assert.ok(listing.scroll <= listing.client, `every line shows whole: ${JSON.stringify(listing)}`);
-      if (name === 'desktop')
-        assert.equal(listing.wraps, 'pre', 'the desktop has room for the lines as written');
+      // A line longer than the box wraps inside it rather than running past it.
+      assert.equal(listing.wraps, 'pre-wrap');
       const titles = await page.evaluate(`Array.from(document.querySelectorAll('#examples .title')).map((t) => {
         const r = t.getBoundingClientRect(); return [t.textContent, t.scrollWidth <= t.clientWidth + 1 && r.right <= ${size.width}]; })`);
       assert.deepEqual(titles.map(([title]) => title), ['8-bit Addition with Carry', 'Block Transfer', 'Bubble Sort',
