@@ -58,7 +58,8 @@ web-serve: web
 
 # The page in headless Chromium, compared with tavro-cli.
 test-web: web build
-	@TAVRO_WEB=$(abspath $(WEBDIR)) TAVRO_CLI=$(abspath $(BUILD))/src/cli/tavro-cli node --test tests/web/
+	@TAVRO_WEB=$(abspath $(WEBDIR)) TAVRO_CLI=$(abspath $(BUILD))/src/cli/tavro-cli \
+	  TAVRO_EXAMPLES=$(abspath $(BUILD))/examples node --test tests/web/
 # Every fuzz target for FUZZ_SECONDS, built with clang, libFuzzer and the sanitizers.
 fuzz: deps
 	@$(CONFIGURE) -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

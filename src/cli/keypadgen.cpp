@@ -1,6 +1,8 @@
 // Build step: writes the keypad, the keyboard map and the example programs
-// of src/monitor/keypad.h as an ES module for the web page, so the page and
+// of src/monitor/keypad.h, and the debugger's registers and flags of
+// src/monitor/debugview.h, as an ES module for the web page, so the page and
 // the window build from one description. Usage: tavro-keypadgen OUT.
+#include "monitor/debugview.h"
 #include "monitor/key.h"
 #include "monitor/keypad.h"
 
@@ -68,12 +70,29 @@ std::string keypadModule()
            << ", word: " << quoted(wordOfKey(k.key)) << "},\n";
     js << "];\n\n";
     js << "// The example programs: file (NAME.hex with its listing NAME.lst), title,\n"
-          "// start, the keys that run it and what it shows.\n";
+          "// start, the keys that run it, what it shows, and whether it is meant for\n"
+          "// Kit Speed (said as KIT_SPEED_NOTE while Kit Speed is off).\n";
     js << "export const EXAMPLES = [\n";
     for (const KitExample &e : kitExamples())
         js << "  {file: " << quoted(e.file) << ", title: " << quoted(plain(e.title)) << ", start: " << e.start
-           << ", run: " << quoted(e.run) << ", result: " << quoted(e.result) << "},\n";
+           << ", run: " << quoted(e.run) << ", result: " << quoted(e.result)
+           << ", kitSpeed: " << (e.kitSpeed ? "true" : "false") << "},\n";
     js << "];\n";
+    js << "export const KIT_SPEED_NOTE = " << quoted(KIT_SPEED_NOTE) << ";\n\n";
+    js << "// The debugger: its registers and pairs (name, what a screen reader says,\n"
+          "// hexadecimal digits) and flags in the order shown, the instructions shown\n"
+          "// from PC and the bytes of a memory row.\n";
+    js << "export const DEBUG_REGISTERS = [\n";
+    for (const DebugRegister &r : debugRegisters())
+        js << "  {name: " << quoted(r.name) << ", description: " << quoted(r.description)
+           << ", digits: " << r.digits << "},\n";
+    js << "];\n";
+    js << "export const DEBUG_FLAGS = [\n";
+    for (const DebugFlag &f : debugFlags())
+        js << "  {name: " << quoted(f.name) << ", description: " << quoted(f.description) << "},\n";
+    js << "];\n";
+    js << "export const INSTRUCTION_ROWS = " << INSTRUCTION_ROWS << ";\n";
+    js << "export const MEMORY_ROW_BYTES = " << MEMORY_ROW_BYTES << ";\n";
     return js.str();
 }
 

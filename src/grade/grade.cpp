@@ -3,6 +3,8 @@
 // case, and reading the submitted program.
 #include "grade/grade.h"
 
+#include "asm/asm.h"
+
 #include "core/cpu/exec.h"
 #include "core/cpu/opcodes.h"
 #include "core/cpu/timing.h"
@@ -406,12 +408,29 @@ ProgramImage memoryprogram(const std::uint8_t *memory)
 
 bool issubmissionfile(const std::string &fileName)
 {
-    return !fileName.empty() && fileName[0] != '.' && hasprogextension(fileName);
+    return !fileName.empty() && fileName[0] != '.' && (hasprogextension(fileName) || isasmsource(fileName));
 }
 
 bool loadsubmission(const std::string &path, const std::string &label, std::optional<std::uint16_t> address,
                     const CaseFile &file, ProgramImage &out, std::string &error)
 {
+    if (isasmsource(path)) {
+        if (address) {
+            error = label + " is assembly source, which holds its own addresses: give it without @" +
+                    hex4(*address);
+            return false;
+        }
+        std::string source;
+        if (!readprogfile(path, label, source, error))
+            return false;
+        AsmResult assembled = assemble(source);
+        if (!assembled.ok()) {
+            error = asmsummary(label, assembled);
+            return false;
+        }
+        out = std::move(assembled.image);
+        return true;
+    }
     const ProgFormat format = progformat(path, address.has_value());
     if (format == ProgFormat::IntelHex && address) {
         error = label + " is an Intel HEX file, which holds its own addresses: give it without @" +

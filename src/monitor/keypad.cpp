@@ -59,7 +59,7 @@ constexpr std::array<KitExample, 6> EXAMPLES{{
     {"bubble-sort", "Bubble &Sort", 0x4000, "ESC G CR CR 4000 CR", "it sorts the 8 bytes at 4101"},
     {"bcd-add", "BCD Addition with &DAA", 0x4000, "ESC G CR CR 4000 CR", "the sum goes to 4104\u20134106"},
     {"message", "&Message on the Display", 0x4000, "ESC G CR CR 4000 CR", "the display shows the message"},
-    {"count", "&Count with a Delay", 0x4000, "ESC G CR CR 4000 CR", "the display counts 0 to 9"},
+    {"count", "&Count with a Delay", 0x4000, "ESC G CR CR 4000 CR", "the display counts 0 to 9", true},
 }};
 
 bool sameLetters(std::string_view a, std::string_view b)

@@ -66,5 +66,12 @@ struct KitExample {
     std::uint16_t start;     // where it starts
     std::string_view run;    // the keys that run it, as words ("ESC G CR CR 4000 CR")
     std::string_view result; // where to see what it did (UTF-8)
+    // Meant to run at Kit Speed: without it the run is over before the
+    // display can show what it does.
+    bool kitSpeed = false;
 };
+// What a front end says of an example meant for Kit Speed while Kit Speed
+// is off, beside it and after loading it.
+inline constexpr std::string_view KIT_SPEED_NOTE =
+    "Meant for Kit Speed: without it the run is over before the display can show it.";
 std::span<const KitExample> kitExamples();

@@ -110,7 +110,7 @@ bool KitSession::press(Key key)
     // after what the run says of itself.
     trouble = takelogtrouble();
     if (!trouble.text.empty())
-        showStatus(statusText.empty() ? "The " + trouble.text : statusText + ". The " + trouble.text);
+        showProblem(statusText.empty() ? "The " + trouble.text : statusText + ". The " + trouble.text);
     return true;
 }
 
@@ -196,7 +196,7 @@ bool KitSession::refusedWhileRunning(FileAction action)
     const char *what = action == FileAction::Saving           ? "saving a file"
                        : action == FileAction::LoadingExample ? "loading an example"
                                                               : "loading a file";
-    showStatus(std::string("A program is running: press ESC to stop it before ") + what + ".");
+    showProblem(std::string("A program is running: press ESC to stop it before ") + what + ".");
     return true;
 }
 
@@ -205,7 +205,7 @@ bool KitSession::readProgramFile(const std::string &path, std::string_view name,
     std::string error;
     if (readprogfile(path, name, data, error))
         return true;
-    showStatus(error);
+    showProblem(error);
     return false;
 }
 
@@ -213,7 +213,7 @@ std::optional<ProgFormat> KitSession::programFormat(std::string_view name, std::
 {
     std::string error;
     if (!progsizeok(name, data.size(), error)) {
-        showStatus(error);
+        showProblem(error);
         return std::nullopt;
     }
     return progformatof(name, data);
@@ -229,7 +229,7 @@ bool KitSession::loadProgram(std::string_view name, std::string_view data, ProgF
     const bool ok = format == ProgFormat::Binary ? parsebinary(data, address, name, image, error)
                                                  : parseihex(data, name, image, error);
     if (!ok) {
-        showStatus(error);
+        showProblem(error);
         return false;
     }
     return loadProgram(name, image, hint);
@@ -255,8 +255,9 @@ bool KitSession::loadExample(const KitExample &example, std::string_view data)
 {
     if (refusedWhileRunning(FileAction::LoadingExample))
         return false;
-    const std::string hint =
-        ". Run it with " + std::string(example.run) + "; " + std::string(example.result) + ".";
+    std::string hint = ". Run it with " + std::string(example.run) + "; " + std::string(example.result) + ".";
+    if (example.kitSpeed && !paced)
+        hint += " " + std::string(KIT_SPEED_NOTE);
     return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START, hint);
 }
 
@@ -269,7 +270,7 @@ bool KitSession::saveProgram(const std::string &path, std::string_view name, std
         return false;
     std::string error;
     if (!saveprogram(path, name, progformat(path, false), task->memory, start, end, error)) {
-        showStatus(error);
+        showProblem(error);
         return false;
     }
     showStatus(savesummary(name, start, end));
@@ -288,5 +289,13 @@ void KitSession::machineChanged()
 void KitSession::showStatus(const std::string &sentence)
 {
     statusText = sentence;
+    problem = false;
     host.showStatus(statusText);
+}
+
+void KitSession::showProblem(const std::string &sentence)
+{
+    statusText = sentence;
+    problem = true;
+    host.showProblem(statusText);
 }

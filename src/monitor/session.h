@@ -36,6 +36,10 @@ public:
     // Puts `sentence` (UTF-8) in the status line, where it stays until the
     // next one. A host without a status line ignores it.
     virtual void showStatus(const std::string &sentence) { (void)sentence; }
+    // The same for a sentence that says something went wrong or was
+    // refused (a file that did not load, a log cut short), for a host that
+    // shows those apart; the others show it as any sentence.
+    virtual void showProblem(const std::string &sentence) { showStatus(sentence); }
     // The CTL box as the user has set it, read at every CR; nothing for a
     // host that keeps no box of its own and sets the session's
     // (KitSession::setCtlBox) instead.
@@ -167,7 +171,8 @@ public:
     // The same for a program already read and checked.
     bool loadProgram(std::string_view name, const ProgramImage &image, std::string_view hint = {});
     // Loads an example from the bytes of its Intel HEX file; the status line
-    // says how to run it and what it shows.
+    // says how to run it and what it shows, and for an example meant for Kit
+    // Speed while Kit Speed is off, KIT_SPEED_NOTE.
     bool loadExample(const KitExample &example, std::string_view data);
     // The user did not give a binary file its address: "prog.bin not loaded."
     void loadCancelled(std::string_view name);
@@ -191,6 +196,11 @@ public:
     const std::string &status() const { return statusText; }
     // A sentence of the host's own in the status line.
     void showStatus(const std::string &sentence);
+    // A sentence that says something went wrong or was refused (see
+    // KitHost::showProblem).
+    void showProblem(const std::string &sentence);
+    // Whether the status line's sentence is such a one.
+    bool statusIsProblem() const { return problem; }
     // The last program activity (the GO run, or the single steps since
     // SSTEP was chosen), its statistics and tavro-cli's TIME line of it.
     const activity &lastActivity() const { return task->stats; }
@@ -231,6 +241,7 @@ private:
     std::uint32_t khz = CLOCK_KHZ_DEFAULT;
     bool paced = false;
     std::string statusText;
+    bool problem = false;
     logtrouble trouble;
     std::uint64_t unemulatedBefore = 0;
     bool newUnemulated = false;

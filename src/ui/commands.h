@@ -99,8 +99,8 @@ struct MenuItem {
 };
 std::span<const MenuItem> menuItems();
 
-// One example program of File > Examples: res/examples/<file>.hex, built
-// into the program as :/examples/<file>.hex.
+// One example program of File > Examples: res/examples/<file>.asm, which
+// the build assembles and builds into the program as :/examples/<file>.hex.
 struct ExampleProgram {
     const char *file;
     const char *title;  // the menu item

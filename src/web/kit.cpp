@@ -9,12 +9,16 @@
 // core's own files in the module's in-memory file system; the page copies
 // the image to the browser's storage after each save. Program files reach
 // the session as bytes the page has read. Every sentence of the session
-// reaches the page's status line through Module.onStatus.
+// reaches the page's status line through Module.onStatus, marked when it
+// says that something went wrong. The debugger view reads the machine as
+// monitor/debugview.h describes it, as JSON, and its edits go through the
+// session (machineChanged, setBreakpoints) as the window's panel's do.
 
 #include "core/files/hex.h"
 #include "core/files/image.h"
 #include "core/files/progfile.h"
 #include "diag/diag.h"
+#include "monitor/debugview.h"
 #include "monitor/keypad.h"
 #include "monitor/session.h"
 
@@ -22,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -34,11 +39,17 @@ namespace {
 // The page's side: the display as bytes (the kit's characters are Latin-1),
 // the CTL box, the status line, and one turn of the browser's event loop.
 EM_JS(void, page_show, (const char *text, int length, int ctl), { Module.onDisplay(text, length, ctl); });
-EM_JS(void, page_status, (const char *text), { Module.onStatus(UTF8ToString(text)); });
+EM_JS(void, page_status, (const char *text, int problem),
+      { Module.onStatus(UTF8ToString(text), Boolean(problem)); });
 EM_ASYNC_JS(void, page_yield, (double ms), { await Module.yieldToPage(ms); });
 
 // How long a running program keeps the page before it hands it a turn.
 constexpr std::chrono::milliseconds RUN_TURN{12};
+
+// The page's log cap: the log lives in the tab's memory, which a phone's tab
+// must be able to hold (the desktop's cap is set for a disk). The help page
+// states it; tavro_logcap() tells the page.
+constexpr std::uint64_t PAGE_LOG_CAP = std::uint64_t{4} << 20;
 
 // What a program file is wanted for (tavro_files_allowed).
 enum FileAction : int { LOADING = 0, SAVING = 1 };
@@ -55,7 +66,8 @@ public:
     {
         page_show(text.data(), static_cast<int>(text.size()), ctl ? 1 : 0);
     }
-    void showStatus(const std::string &sentence) override { page_status(sentence.c_str()); }
+    void showStatus(const std::string &sentence) override { page_status(sentence.c_str(), 0); }
+    void showProblem(const std::string &sentence) override { page_status(sentence.c_str(), 1); }
     // A run paced at the kit's speed that is ahead of the kit waits here, in
     // the page's own time, so the browser is not kept busy meanwhile.
     void runTurn(double waitMs) override { page_yield(waitMs); }
@@ -65,6 +77,37 @@ PageHost *page = nullptr;
 KitSession *session = nullptr;
 std::string text;    // the last text handed to the page
 std::string message; // the sentence of tavro_message
+BreakpointSet breakpoints;
+
+// `value` as a JSON string.
+std::string json(std::string_view value)
+{
+    std::string out = "\"";
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hex(unsigned value, int digits)
+{
+    char out[8];
+    std::snprintf(out, sizeof out, "%0*X", digits, value);
+    return out;
+}
+
+// The debugger's fields can be edited only while no program runs.
+bool mayEdit() { return session != nullptr && session->machine() != nullptr && !session->running(); }
 
 } // namespace
 
@@ -76,6 +119,7 @@ EMSCRIPTEN_KEEPALIVE void tavro_start()
 {
     if (session != nullptr)
         return;
+    logcap = PAGE_LOG_CAP;
     page = new PageHost;
     session = new KitSession(*page, {.limit = 0, .turnEvery = RUN_TURN, .hostWaits = true});
     session->start();
@@ -107,8 +151,12 @@ EMSCRIPTEN_KEEPALIVE int tavro_set_clock(const char *mhz, int tell)
 {
     std::string refusal;
     const bool ok = session->setClock(mhz, &refusal);
-    if (tell != 0)
-        session->showStatus(ok ? session->clockSentence() : refusal + " " + session->clockStaysSentence());
+    if (tell != 0) {
+        if (ok)
+            session->showStatus(session->clockSentence());
+        else
+            session->showProblem(refusal + " " + session->clockStaysSentence());
+    }
     return ok ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char *tavro_clock()
@@ -237,6 +285,124 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_save_path() { return SAVE_PATH; }
 
 // The size at which a run's log stops taking trace lines.
 EMSCRIPTEN_KEEPALIVE double tavro_logcap() { return static_cast<double>(logcap); }
+
+// The debugger view.
+
+// The machine as the debugger shows it, as JSON: the registers' values
+// (debugRegisters order, hexadecimal), the flags (debugFlags order, 0 or 1),
+// the instructions from PC, the list of breakpoints, the address the memory
+// view follows (`follow` a MemoryFollow, `fixed` for MemoryFollow::Address)
+// and whether a program runs.
+EMSCRIPTEN_KEEPALIVE const char *tavro_debug_state(int follow, int fixed)
+{
+    const task85 &t = *session->machine();
+    text = "{\"registers\":[";
+    bool first = true;
+    for (const DebugRegister &r : debugRegisters()) {
+        text += (first ? "" : ",") + json(hex(r.get(t), r.digits));
+        first = false;
+    }
+    text += "],\"flags\":[";
+    first = true;
+    for (const DebugFlag &f : debugFlags()) {
+        text += first ? "" : ",";
+        text += t.*f.flag != 0 ? "1" : "0";
+        first = false;
+    }
+    text += "],\"instructions\":[";
+    first = true;
+    for (const InstructionRow &row : instructionRows(t, breakpoints)) {
+        text += std::string(first ? "" : ",") + "{\"address\":" + std::to_string(row.address) +
+                ",\"bytes\":" + json(row.bytes) + ",\"text\":" + json(row.text) +
+                ",\"pc\":" + (row.atPC ? "true" : "false") +
+                ",\"breakpoint\":" + (row.breakpoint ? "true" : "false") +
+                ",\"spoken\":" + json(instructionSpoken(row)) + "}";
+        first = false;
+    }
+    text += "],\"breakpoints\":" + json(breakpointsText(breakpoints));
+    text += ",\"followed\":" + std::to_string(followedAddress(t, static_cast<MemoryFollow>(follow),
+                                                              static_cast<std::uint16_t>(fixed)));
+    text += std::string(",\"running\":") + (session->running() ? "true" : "false") + "}";
+    return text.c_str();
+}
+
+// `rows` rows of the memory view from `start` (a multiple of
+// MEMORY_ROW_BYTES), as JSON: each row's address, its bytes in hexadecimal,
+// its ASCII text, and which of its bytes hold a breakpoint (bit i for byte i).
+EMSCRIPTEN_KEEPALIVE const char *tavro_debug_memory(int start, int rows)
+{
+    const task85 &t = *session->machine();
+    text = "[";
+    for (int r = 0; r < rows; ++r) {
+        const auto at = static_cast<std::uint16_t>(start + r * MEMORY_ROW_BYTES);
+        text += std::string(r > 0 ? "," : "") + "{\"address\":" + std::to_string(at) + ",\"bytes\":[";
+        unsigned breaks = 0;
+        for (int i = 0; i < MEMORY_ROW_BYTES; ++i) {
+            const auto a = static_cast<std::uint16_t>(at + i);
+            text += (i > 0 ? "," : "") + json(hex(t.memory[a], 2));
+            if (breakpoints.has(a))
+                breaks |= 1U << i;
+        }
+        text += "],\"ascii\":" + json(memoryAscii(t, at)) + ",\"breaks\":" + std::to_string(breaks) + "}";
+    }
+    text += "]";
+    return text.c_str();
+}
+
+// An edit of the debugger view: a register or pair (`index` in
+// debugRegisters order) set to the hexadecimal digits of `digits`, a flag
+// set or cleared, a byte of memory stored. Each is a change of the machine
+// for the display and the autosave, as the window's panel's edits are.
+// Returns 0, changing nothing, for a text the field does not take or while
+// a program runs.
+EMSCRIPTEN_KEEPALIVE int tavro_set_register(int index, const char *digits)
+{
+    const auto registers = debugRegisters();
+    if (!mayEdit() || index < 0 || static_cast<std::size_t>(index) >= registers.size())
+        return 0;
+    const DebugRegister &r = registers[static_cast<std::size_t>(index)];
+    const std::optional<unsigned> value = parseHexField(digits, r.digits);
+    if (!value)
+        return 0;
+    r.set(*session->machine(), *value);
+    session->machineChanged();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int tavro_set_flag(int index, int on)
+{
+    const auto flags = debugFlags();
+    if (!mayEdit() || index < 0 || static_cast<std::size_t>(index) >= flags.size())
+        return 0;
+    session->machine()->*flags[static_cast<std::size_t>(index)].flag = on != 0 ? 1 : 0;
+    session->machineChanged();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int tavro_store_byte(int address, const char *digits)
+{
+    const std::optional<unsigned> value = parseHexField(digits, 2);
+    if (!mayEdit() || !value)
+        return 0;
+    session->machine()->memory[static_cast<std::uint16_t>(address)] = static_cast<std::uint8_t>(*value);
+    session->machineChanged();
+    return 1;
+}
+
+// The value of one to `digits` hexadecimal digits typed into a field of the
+// debugger view, or -1 for any other text.
+EMSCRIPTEN_KEEPALIVE int tavro_hex_field(const char *typed, int digits)
+{
+    const std::optional<unsigned> value = parseHexField(typed, digits);
+    return value ? static_cast<int>(*value) : -1;
+}
+
+// Sets or clears the breakpoint at `address`; the session's runs stop there.
+EMSCRIPTEN_KEEPALIVE void tavro_toggle_breakpoint(int address)
+{
+    breakpoints.toggle(static_cast<std::uint16_t>(address));
+    session->setBreakpoints(breakpoints.driverFlags());
+}
 
 EMSCRIPTEN_KEEPALIVE const char *tavro_mempath() { return mempath.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char *tavro_logpath() { return logpath.c_str(); }

@@ -1,9 +1,12 @@
 // Program files: loaded when picked, dropped on the page or chosen among
 // the examples, and a range of memory saved as an Intel HEX download; and
 // the log and the memory image as downloads. The kit reads and writes the
-// files as the window does and says what happened in the status line.
+// files as the window does and says what happened in the status line. The
+// listing shown is the loaded example's; a file of the user's own puts it
+// away.
 
-import {EXAMPLES} from './keypad.js';
+import {refreshDebugger} from './debugger.js';
+import {EXAMPLES, KIT_SPEED_NOTE} from './keypad.js';
 import {copyImageIfSaved} from './storage.js';
 import {$, setStatus, showRegisters} from './view.js';
 import {textAt, wasm, withBytes, withText} from './wasm.js';
@@ -86,10 +89,13 @@ async function askAddress(name) {
   return ok && wasm ? addressIn(field) : null;
 }
 
-// After a load: the registers as they are now, the image kept.
-function loaded() {
+// After a load: the registers as they are now, the image kept, and the
+// listing of the program loaded (none for a file of the user's own).
+function loaded(example = null) {
   showRegisters();
+  refreshDebugger();
   copyImageIfSaved();
+  showListing(example);
 }
 
 // Loads one program file's bytes; true when it loaded. A binary file asks
@@ -194,36 +200,93 @@ $('save-program').addEventListener('click', async () => {
 });
 
 // The examples come with the module, each as NAME.hex with its listing
-// NAME.lst, in the order and with the titles of the window's menu.
+// NAME.lst, in the order and with the titles of the window's menu; each has
+// its own Load button, and one meant for Kit Speed says so beside it while
+// Kit Speed is off, with a button that turns it on.
 const EXAMPLES_DIR = '/examples';
 
 export function listExamples() {
-  const select = $('example');
-  if (select.options.length > 0)
-    return;
-  for (const {file, title} of EXAMPLES)
-    select.add(new Option(title + ' (' + file + '.hex)', file));
-  showListing();
+  const list = $('examples');
+  for (const {file, title, kitSpeed} of list.children.length > 0 ? [] : EXAMPLES) {
+    const item = document.createElement('li');
+    item.dataset.file = file;
+    const load = document.createElement('button');
+    load.type = 'button';
+    load.className = 'load';
+    load.id = 'load-' + file;
+    load.textContent = 'Load';
+    const name = document.createElement('span');
+    name.className = 'title';
+    name.id = 'title-' + file;
+    name.textContent = title;
+    name.title = file + '.hex';
+    load.setAttribute('aria-labelledby', load.id + ' ' + name.id);
+    load.addEventListener('click', () => loadExample(file));
+    item.append(load, name);
+    if (kitSpeed) {
+      const note = document.createElement('span');
+      note.className = 'speed-note';
+      note.id = 'speed-note-' + file;
+      const text = document.createElement('span');
+      text.textContent = KIT_SPEED_NOTE;
+      const on = document.createElement('button');
+      on.type = 'button';
+      on.className = 'speed-on';
+      on.textContent = 'Turn on Kit Speed';
+      on.addEventListener('click', () => {
+        const box = $('kit-speed');
+        if (!box.checked)
+          box.click();
+      });
+      note.append(text, ' ', on);
+      load.setAttribute('aria-describedby', note.id);
+      item.classList.add('for-kit-speed');
+      item.append(note);
+    }
+    list.append(item);
+  }
+  showKitSpeedNotes();
 }
+
+// The Kit Speed notes show while Kit Speed is off.
+export function showKitSpeedNotes() {
+  for (const note of document.querySelectorAll('#examples .speed-note'))
+    note.hidden = $('kit-speed').checked;
+}
+$('kit-speed').addEventListener('change', showKitSpeedNotes);
 
 function listing(name) {
   const file = EXAMPLES_DIR + '/' + name + '.lst';
   return wasm.FS.analyzePath(file).exists ? wasm.FS.readFile(file, {encoding: 'utf8'}) : '';
 }
 
-function showListing() {
-  const name = $('example').value;
-  $('listing').textContent = wasm && name ? listing(name) : '';
+// The listing of the example loaded last, or none.
+function showListing(example) {
+  const text = wasm && example ? listing(example) : '';
+  // A line a block, so that a narrow screen wraps each with a hanging indent.
+  $('listing').replaceChildren(...text.split(/(?<=\n)/).filter((l) => l !== '').map((line) => {
+    const span = document.createElement('span');
+    span.className = 'line';
+    span.textContent = line;
+    return span;
+  }));
+  $('listing-title').textContent = text ? 'Listing of ' + example + '.hex' : 'Listing';
+  $('listing-box').hidden = text === '';
 }
 
-$('example').addEventListener('change', showListing);
-$('load-example').addEventListener('click', () => {
-  const name = $('example').value;
-  if (!wasm || !name)
+function loadExample(name) {
+  if (!wasm)
     return;
   if (withText(name, (n) => wasm._tavro_load_example(n)))
-    loaded();
-});
+    loaded(name);
+}
+
+// What the help says of the log's cap, in the page's own size.
+export function showLogCap() {
+  const mib = wasm._tavro_logcap() / 0x100000;
+  $('log-cap').textContent = 'The log keeps up to ' + mib + ' MiB of each run, then says that tracing stopped.';
+  $('download-log').title = $('log-cap').textContent;
+}
 
 $('download-log').addEventListener('click', () => {
   if (!wasm)

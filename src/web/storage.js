@@ -1,6 +1,11 @@
 // What this page keeps in the browser: the memory image in IndexedDB,
 // copied there each time the kit saves it (the same rule as the desktop's
-// autosave) and when the page is hidden, and the settings in localStorage.
+// autosave: after every completed command), and the settings in
+// localStorage. When the page is hidden or left, memory that IndexedDB does
+// not hold yet is also written at once to localStorage (IndexedDB's writes
+// finish later, and a page that goes away may never see them finish); the
+// next start takes that copy, which is the newer one, and moves it to
+// IndexedDB.
 
 import {isRunning} from './keys.js';
 import {setStatus} from './view.js';
@@ -11,10 +16,16 @@ import {textAt, wasm} from './wasm.js';
 export const SCOPE = location.pathname.replace(/[^/]*$/, '');
 const DB_NAME = 'tavro';
 const STORE = 'images';
+// The copy written when the page is hidden or left.
+const LEFT_KEY = 'tavro-image-left:' + SCOPE;
+const MEMSIZE = 0x10000;
 
 let db = null;
 let savesCopied = 0;       // the kit's saves already copied to storage
 let problem = '';          // why memory is not kept, while it is not
+let kept = null;           // the image IndexedDB is known to hold
+let writes = 0;            // writes to IndexedDB begun in this page
+let leftAt = 0;            // the writes begun when the copy in localStorage was made; 0 for none
 
 // A sentence about storage that the page's start says, or ''.
 export const storageProblem = () => problem;
@@ -32,6 +43,14 @@ export function remember(key, value) {
     localStorage.setItem(key, value);
   } catch {
     // not kept: the setting holds for this visit
+  }
+}
+
+function forget(key) {
+  try {
+    localStorage.removeItem(key);
+  } catch {
+    // nothing to forget
   }
 }
 
@@ -68,24 +87,61 @@ function storeRequest(mode, work) {
   });
 }
 
-// The image as last kept, or null.
-export async function readImage() {
-  if (!db)
-    return null;
+// 64 KiB as text for localStorage, and back.
+function toText(bytes) {
+  let text = '';
+  const CHUNK = 0x2000;
+  for (let i = 0; i < bytes.length; i += CHUNK)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + CHUNK));
+  return btoa(text);
+}
+
+function fromText(text) {
   try {
-    const value = await storeRequest('readonly', (s) => s.get(SCOPE));
-    return value instanceof Uint8Array ? value : value ? new Uint8Array(value) : null;
-  } catch (err) {
-    problem = 'The saved memory could not be read: ' + err.message + '.';
+    const raw = atob(text);
+    if (raw.length !== MEMSIZE)
+      return null;
+    return Uint8Array.from(raw, (c) => c.charCodeAt(0));
+  } catch {
     return null;
   }
+}
+
+// The image as last kept, or null: the copy made when the page was last
+// left, if any (it is newer than IndexedDB's), else IndexedDB's.
+export async function readImage() {
+  const left = remembered(LEFT_KEY);
+  const leftImage = left === null ? null : fromText(left);
+  let stored = null;
+  if (db) {
+    try {
+      const value = await storeRequest('readonly', (s) => s.get(SCOPE));
+      stored = value instanceof Uint8Array ? value : value ? new Uint8Array(value) : null;
+    } catch (err) {
+      problem = 'The saved memory could not be read: ' + err.message + '.';
+    }
+  }
+  if (leftImage) {
+    // Moved to IndexedDB; the copy goes once IndexedDB holds it.
+    leftAt = 1;
+    writeImage(leftImage);
+    return leftImage;
+  }
+  kept = stored;
+  return stored;
 }
 
 async function writeImage(bytes) {
   if (!db)
     return;
+  const write = ++writes;
   try {
     await storeRequest('readwrite', (s) => s.put(bytes, SCOPE));
+    kept = bytes;
+    if (leftAt !== 0 && leftAt <= write) {
+      forget(LEFT_KEY);
+      leftAt = 0;
+    }
     if (problem) {
       problem = '';
       setStatus('Memory is kept in this browser again.');
@@ -93,7 +149,7 @@ async function writeImage(bytes) {
   } catch (err) {
     problem = 'Memory could not be kept in this browser: ' + err.message +
               '. What was typed since the last save is lost when the page closes.';
-    setStatus(problem);
+    setStatus(problem, true);
   }
 }
 
@@ -121,8 +177,30 @@ export async function saveNow() {
   if (!wasm || isRunning())
     return;
   if (!wasm._tavro_save()) {
-    setStatus('The memory image could not be saved: ' + textAt(wasm._tavro_message()));
+    setStatus('The memory image could not be saved: ' + textAt(wasm._tavro_message()), true);
     return;
   }
   await writeImage(imageFile());
+}
+
+const same = (a, b) => a !== null && b !== null && a.length === b.length && a.every((x, i) => x === b[i]);
+
+// The page is hidden or left: memory as it is now (a running program's
+// too, as the desktop saves it when its window closes during a run) is
+// written to localStorage at once, unless IndexedDB holds it already; and
+// saved to IndexedDB as well, which may or may not finish.
+export function keepOnLeaving() {
+  if (!wasm)
+    return;
+  const at = wasm._tavro_memory();
+  const memory = wasm.HEAPU8.slice(at, at + MEMSIZE);
+  if (!same(memory, kept)) {
+    try {
+      localStorage.setItem(LEFT_KEY, toText(memory));
+      leftAt = writes + 1;
+    } catch (err) {
+      setStatus('Memory could not be kept in this browser when the page was left: ' + err.message + '.', true);
+    }
+  }
+  saveNow();
 }

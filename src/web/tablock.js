@@ -5,7 +5,7 @@
 import {startKit} from './main.js';
 import {stopRun} from './keys.js';
 import {saveNow, SCOPE} from './storage.js';
-import {$, setStatus, statusText} from './view.js';
+import {hideNotice, setStatus, showNotice} from './view.js';
 import {detach, wasm} from './wasm.js';
 
 const LOCK = 'tavro-kit:' + SCOPE;
@@ -17,18 +17,6 @@ const tabs = 'BroadcastChannel' in window ? new BroadcastChannel(LOCK) : null;
 // Whether this browser can tell tabs apart: without Web Locks and
 // BroadcastChannel each tab takes the kit.
 export const tabsKnown = () => 'locks' in navigator && tabs !== null;
-
-function showNotice(text, buttonText, action) {
-  $('notice-text').textContent = text;
-  const b = $('notice-button');
-  b.textContent = buttonText;
-  b.onclick = action;
-  $('notice').hidden = false;
-}
-
-function hideNotice() {
-  $('notice').hidden = true;
-}
 
 // Resolves with the function that releases the lock, or with null when
 // `wait` is false and another tab holds it.
@@ -43,6 +31,9 @@ function takeLock(wait) {
     });
   });
 }
+
+// Whether this tab holds the kit's lock (it may while its kit loads again).
+export const holdsKit = () => releaseLock !== null;
 
 // Takes the kit when no other tab holds it; else waits for the user to ask
 // for it. True when this tab holds it now.
@@ -61,8 +52,8 @@ async function askForKit() {
   const lock = takeLock(true);
   tabs.postMessage('hand-over');
   releaseLock = await lock;
-  await startKit();
-  setStatus('The kit moved here from the other tab. ' + statusText());
+  const ready = await startKit();
+  setStatus('The kit moved here from the other tab. ' + ready);
 }
 
 function waitForKit() {

@@ -1,5 +1,5 @@
-// What the page shows of the kit: the LED display, the registers box and the
-// status line.
+// What the page shows of the kit: the LED display, the first step, the
+// registers box, the status line and the notice with its button.
 
 import {textAt, wasm} from './wasm.js';
 
@@ -9,7 +9,12 @@ const displayEl = $('display');
 const statusEl = $('status');
 const registersEl = $('registers');
 
-export function setStatus(text) {
+// A new sentence takes the whole status line. One that says something went
+// wrong looks so (colour and icon) and is read out at once by a screen
+// reader; any other waits for it to finish.
+export function setStatus(text, problem = false) {
+  statusEl.setAttribute('aria-live', problem ? 'assertive' : 'polite');
+  statusEl.classList.toggle('problem', problem);
   statusEl.textContent = text;
 }
 
@@ -27,4 +32,22 @@ export function showDisplay(ptr, length, ctl) {
 export function showRegisters() {
   if (wasm)
     registersEl.textContent = textAt(wasm._tavro_registers());
+}
+
+// The first step stays on screen until the first key of the kit is pressed.
+export function firstKeyPressed() {
+  $('first-step').hidden = true;
+}
+
+// A notice above the tools, read out at once, with one button.
+export function showNotice(text, buttonText, action) {
+  $('notice-text').textContent = text;
+  const b = $('notice-button');
+  b.textContent = buttonText;
+  b.onclick = action;
+  $('notice').hidden = false;
+}
+
+export function hideNotice() {
+  $('notice').hidden = true;
 }

@@ -5,9 +5,10 @@
 // others, each one section of it: wasm.js (this module), view.js (what the
 // page shows), keys.js (the keypad and the keyboard), clock.js (the clock
 // and Kit Speed), storage.js (the memory image and settings kept in the
-// browser), tablock.js (one kit per page across tabs) and programs.js
-// (program files, the examples, the log). keypad.js is written at build time
-// from the kit's own description of its keypad.
+// browser), tablock.js (one kit per page across tabs), programs.js
+// (program files, the examples, the log) and debugger.js (the debugger
+// view). keypad.js is written at build time from the kit's own description
+// of its keypad, its examples and its debugger's fields.
 
 import {$} from './view.js';
 
@@ -19,10 +20,13 @@ export function attach(module) {
   setKitEnabled(true);
 }
 
-// The keypad and the file tools work only while this tab holds the kit.
-export function setKitEnabled(on) {
-  for (const id of ['keyboard', 'files', 'clock-form'])
+// The tools work only while this tab holds the kit. The keypad also takes
+// keys while the kit loads (they wait for it), unless `keypadToo`.
+export function setKitEnabled(on, keypadToo = true) {
+  for (const id of ['files', 'clock-form', 'debugger-body'])
     $(id).inert = !on;
+  if (keypadToo)
+    $('keyboard').inert = !on;
 }
 
 export function detach() {

@@ -2,9 +2,10 @@
 """tavro-grade as a teacher runs it: its reports read back by real readers
 (JUnit by an XML parser, JSON by a JSON parser, CSV by a CSV reader), its
 exit statuses, the kit's own files left alone, the same output at any number
-of workers, and every example of res/examples passing its case file.
+of workers, and every example of res/examples, as source and as the HEX file
+the build made of it, passing its case file.
 
-Usage: cli_test.py TAVRO-GRADE EXAMPLES-DIR [unittest arguments]
+Usage: cli_test.py TAVRO-GRADE EXAMPLES-DIR BUILT-EXAMPLES-DIR [unittest arguments]
 """
 import csv
 import json
@@ -218,14 +219,16 @@ class Grade(unittest.TestCase):
                       "give it without @4000\n", outputs[0][0])
 
     def test_every_example_passes_its_case_file(self):
-        programs = sorted(n[:-4] for n in os.listdir(EXAMPLES) if n.endswith(".hex"))
+        # Each example's source, and the HEX file the build assembled of it.
+        programs = sorted(n[:-4] for n in os.listdir(EXAMPLES) if n.endswith(".asm"))
         self.assertTrue(programs)
-        for name in programs:
-            with self.subTest(example=name):
+        for name, program in [(n, p) for n in programs for p in (os.path.join(EXAMPLES, n + ".asm"),
+                                                                    os.path.join(BUILT, n + ".hex"))]:
+            with self.subTest(program=program):
                 cases = os.path.join(EXAMPLES, name + ".toml")
                 self.assertTrue(os.path.exists(cases), "no case file for " + name)
                 out = self.path(name + ".json")
-                r = self.run_grade("--json", out, cases, os.path.join(EXAMPLES, name + ".hex"))
+                r = self.run_grade("--json", out, cases, program)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 doc = json.loads(self.read(out))
                 self.assertGreater(len(doc["tests"]), 0)
@@ -237,4 +240,5 @@ class Grade(unittest.TestCase):
 if __name__ == "__main__":
     GRADE = os.path.abspath(sys.argv[1])
     EXAMPLES = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    BUILT = os.path.abspath(sys.argv[3])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

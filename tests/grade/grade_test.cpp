@@ -444,3 +444,34 @@ TEST(Submissions, FilesFoldersAndAddressesGiveNamedSubmissions)
     EXPECT_TRUE(gone.cases.empty());
     EXPECT_DOUBLE_EQ(gone.score, 0);
 }
+
+TEST(Submissions, AssemblySourcesAreAssembledAndOneWithErrorsIsItsSentence)
+{
+    FreshTmpdir tmp;
+    writefile(tmp.file("good.asm"),
+              "        ORG 4200H\nSTART:  MVI A,46H\n        RST 1\n        END START\n");
+    writefile(tmp.file("bad.asm"), "        ORG 4000H\n        MOV A,05H\n        RST 1\n");
+    writefile(tmp.file("notes.txt"), "x");
+    std::vector<std::string> empty;
+    const std::vector<Submission> subs = listsubmissions({tmp.file("")}, empty);
+    ASSERT_EQ(subs.size(), 2U) << "the sources are submissions, the notes are not";
+
+    const CaseFile file = casefile("[[case]]\nname = \"a\"\nexpect.registers = { A = \"46\" }\n");
+    ProgramImage image;
+    std::string error;
+    ASSERT_TRUE(loadsubmission(tmp.file("good.asm"), "good.asm", std::nullopt, file, image, error)) << error;
+    EXPECT_EQ(image.low, 0x4200);
+    EXPECT_EQ(image.start, std::optional<std::uint16_t>(0x4200));
+    const SubmissionResult good = gradesubmission(subs[1], file);
+    ASSERT_EQ(good.cases.size(), 1U);
+    EXPECT_EQ(caseline(good.cases[0]), "passed");
+
+    const SubmissionResult bad = gradesubmission(subs[0], file);
+    EXPECT_TRUE(bad.cases.empty());
+    EXPECT_EQ(bad.error,
+              tmp.file("bad.asm") +
+                  ": 1 error; the first, at line 2: MOV takes a register here (B, C, D, E, H, L, M "
+                  "or A), not a value: for a value use MVI A,05H");
+    EXPECT_FALSE(loadsubmission(tmp.file("good.asm"), "good.asm", 0x4000, file, image, error));
+    EXPECT_EQ(error, "good.asm is assembly source, which holds its own addresses: give it without @4000");
+}

@@ -1,6 +1,7 @@
-// The example programs shipped in res/examples: each listing and its Intel
-// HEX file hold the same bytes, and each program, loaded and run with the
-// monitor's GO command, leaves its result in memory or on the display.
+// The example programs of res/examples, as the build assembled them: each,
+// loaded from its Intel HEX file and run with the monitor's GO command,
+// leaves its result in memory or on the display. (That they assemble to the
+// bytes the kit has always shipped is the assembler's test.)
 #include "core/files/progfile.h"
 #include "core/trace/trace.h"
 #include "keypad.h"
@@ -8,42 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 const std::string DIR = TAVRO_EXAMPLES;
-
-// The bytes of a listing by address: columns 1-4 hold the address, columns
-// 7-18 up to four bytes; lines starting with ';' are comments.
-std::map<unsigned, unsigned> listingBytes(const std::string &path, unsigned &first)
-{
-    std::map<unsigned, unsigned> bytes;
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    bool any = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == ';')
-            continue;
-        const auto address = static_cast<unsigned>(std::stoul(line.substr(0, 4), nullptr, 16));
-        if (!any)
-            first = address;
-        any = true;
-        std::istringstream fields(line.substr(6, 12));
-        unsigned i = 0;
-        for (std::string b; fields >> b; ++i) {
-            EXPECT_EQ(b.size(), 2u) << path << ": " << line;
-            EXPECT_EQ(bytes.count(address + i), 0u) << path << ": " << line;
-            bytes[address + i] = static_cast<unsigned>(std::stoul(b, nullptr, 16));
-        }
-        EXPECT_GT(i, 0u) << path << ": " << line;
-    }
-    return bytes;
-}
 
 struct Example {
     const char *name;
@@ -105,27 +77,6 @@ protected:
     }
     runcontrol control;
 };
-
-TEST_F(Examples, ListingAndHexFileHoldTheSameBytes)
-{
-    for (const Example &e : EXAMPLES) {
-        SCOPED_TRACE(e.name);
-        unsigned first = 0;
-        const auto listed = listingBytes(DIR + "/" + e.name + ".lst", first);
-        ProgramImage image;
-        std::string error;
-        ASSERT_TRUE(
-            loadprogram(DIR + "/" + e.name + ".hex", e.name, ProgFormat::IntelHex, 0, *t, image, error))
-            << error;
-        std::map<unsigned, unsigned> loaded;
-        for (unsigned a = 0; a < MEMSIZE; ++a)
-            if (image.given[a])
-                loaded[a] = image.bytes[a];
-        EXPECT_EQ(loaded, listed);
-        ASSERT_TRUE(image.start.has_value());
-        EXPECT_EQ(*image.start, first);
-    }
-}
 
 TEST_F(Examples, EachRunsToItsResult)
 {

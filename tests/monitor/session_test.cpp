@@ -27,6 +27,11 @@ class RecordingHost : public KitHost {
 public:
     void showDisplay(const std::string &text, bool) override { shown.push_back(text); }
     void showStatus(const std::string &sentence) override { statuses.push_back(sentence); }
+    void showProblem(const std::string &sentence) override
+    {
+        problems.push_back(sentence);
+        showStatus(sentence);
+    }
     void runTurn(double) override
     {
         ++turns;
@@ -35,7 +40,7 @@ public:
     }
     void activityEnded(ActivityEnd how) override { ended.push_back(how); }
 
-    std::vector<std::string> shown, statuses;
+    std::vector<std::string> shown, statuses, problems; // problems: told apart as well
     std::vector<ActivityEnd> ended;
     int turns = 0;
     std::function<void()> duringRun;
@@ -152,6 +157,7 @@ TEST(SessionRun, TakesOnlyEscAndRefusesFilesWhileItRuns)
         done = true;
         digitTaken = session.press(Key::D5);
         EXPECT_FALSE(session.loadProgram("prog.hex", ihex(0x4100, {1}), ProgFormat::IntelHex));
+        EXPECT_TRUE(session.statusIsProblem());
         refusals.push_back(session.status());
         EXPECT_FALSE(session.saveProgram(tmp.file("out.hex"), "out.hex", 0x4000, 0x4002));
         refusals.push_back(session.status());
@@ -182,21 +188,26 @@ TEST_F(SessionTest, LoadsSayWhatTheyLoadedOrWhyNot)
         std::string data;
         const char *status;
         std::uint8_t at4100; // memory at 4100 afterwards
+        bool problem;        // the sentence says the file was refused
     };
     const Case cases[] = {
-        {"prog.hex", ihex(0x4100, {0x11, 0x22, 0x33}), "Loaded prog.hex: 3 bytes, 4100\u20134102", 0x11},
+        {"prog.hex", ihex(0x4100, {0x11, 0x22, 0x33}), "Loaded prog.hex: 3 bytes, 4100\u20134102", 0x11,
+         false},
         // All or nothing: the good record before the bad one is not loaded.
         {"bad.hex", ":01410000AA14\n:01420000BB\n:00000001FF\n",
-         "bad.hex line 2: the record's length byte says 1 byte of data, but it holds 0 bytes", 0x11},
-        {"data.bin", std::string("\x44\x55", 2), "Loaded data.bin: 2 bytes, 4000\u20134001", 0x11},
+         "bad.hex line 2: the record's length byte says 1 byte of data, but it holds 0 bytes", 0x11, true},
+        {"data.bin", std::string("\x44\x55", 2), "Loaded data.bin: 2 bytes, 4000\u20134001", 0x11, false},
         {"past.bin", std::string(0x10000, '\x01'),
-         "past.bin does not fit in memory: 65536 bytes from 4000 run past FFFF", 0x11},
+         "past.bin does not fit in memory: 65536 bytes from 4000 run past FFFF", 0x11, true},
     };
     for (const Case &c : cases) {
         const std::optional<ProgFormat> format = session.programFormat(c.name, c.data);
         ASSERT_TRUE(format) << c.name;
         session.loadProgram(c.name, c.data, *format);
         EXPECT_EQ(session.status(), c.status) << c.name;
+        EXPECT_EQ(session.statusIsProblem(), c.problem) << c.name;
+        EXPECT_EQ(host.problems.size(), c.problem ? 1u : 0u) << c.name;
+        host.problems.clear();
         EXPECT_EQ(session.machine()->memory[0x4100], c.at4100) << c.name;
     }
     // The range a save offers is the program last loaded.
@@ -243,8 +254,29 @@ TEST_F(SessionTest, AnExampleSaysHowToRunItAndWhatItShows)
               "Loaded add-carry.hex: 19 bytes, 4000\u20134103, start 4000. Run it with ESC G "
               "CR CR 4000 CR; the sum goes to 4102, the carry to 4103.");
     EXPECT_EQ(session.loadStart(), 0x4000);
+    EXPECT_FALSE(session.statusIsProblem());
     session.loadCancelled("data.bin");
     EXPECT_EQ(session.status(), "data.bin not loaded.");
+}
+
+// An example meant for Kit Speed says so after loading while Kit Speed is
+// off, and only then.
+TEST_F(SessionTest, AnExampleMeantForKitSpeedSaysSoWhileItIsOff)
+{
+    std::vector<std::string> meant;
+    for (const KitExample &example : kitExamples()) {
+        std::ifstream in(std::string(TAVRO_EXAMPLES) + "/" + std::string(example.file) + ".hex");
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (const bool on : {false, true}) {
+            session.setKitSpeed(on);
+            ASSERT_TRUE(session.loadExample(example, bytes));
+            const bool said = session.status().find(KIT_SPEED_NOTE) != std::string::npos;
+            EXPECT_EQ(said, example.kitSpeed && !on) << example.file << (on ? " with Kit Speed" : "");
+        }
+        if (example.kitSpeed)
+            meant.push_back(std::string(example.file));
+    }
+    EXPECT_EQ(meant, std::vector<std::string>{"count"});
 }
 
 TEST_F(SessionTest, SavesSayWhatTheySavedOrWhyNot)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Keeps a program's manual page in step with its --help: every option, key
-# word and exit status that --help lists must have its entry in the page's
-# OPTIONS, KEY WORDS or EXIT STATUS section, and every long option and exit
-# status the page has an entry for must still be in --help. Key words are
-# checked for a program that has them (a "Keys:" section in --help, or a
-# KEY WORDS section in the page).
+# Keeps a program's manual page (tavro-cli's, tavro-asm's, tavro-grade's) in
+# step with its --help: every option, key word and exit status that --help
+# lists must have its entry in the page's OPTIONS, KEY WORDS or EXIT STATUS
+# section, and every long option and exit status the page has an entry for
+# must still be in --help. A program without key words has no KEY WORDS
+# section in its page.
 #   check-manpage.sh PROGRAM PAGE.scd
 set -euo pipefail
 cli=$1
@@ -39,13 +39,17 @@ options=$(grep -oE '(^|[[:space:][])--?[[:alpha:]][[:alnum:]-]*' <<<"$help" | se
 keywords=$(first_column '^Keys?( words)?:' | tr ' ,' '\n\n' | sed '/^$/d' | sort -u)
 statuses=$(first_column '^Exit status' | awk '{ print $1 }' | sort -u)
 [ -n "$options" ] || complain "no options found in --help"
-if grep -qE '^Keys?( words)?:' <<<"$help" || grep -qxF '# KEY WORDS' <<<"$scd"; then
+# A command without key words has no KEY WORDS section in its page.
+has_keywords=$(grep -c '^# KEY WORDS$' <<<"$scd" || true)
+if [ "$has_keywords" -gt 0 ]; then
   [ -n "$keywords" ] || complain "no key words found in --help (a \"Keys:\" section)"
+elif [ -n "$keywords" ]; then
+  complain "--help lists key words, but $page has no KEY WORDS section"
 fi
 [ -n "$statuses" ] || complain "no exit statuses found in --help (an \"Exit status:\" section)"
 
 page_options=$(entry_heads OPTIONS)
-page_keywords=$(entry_heads "KEY WORDS")
+page_keywords=$(entry_heads "KEY WORDS" || true)
 page_statuses=$(entry_heads "EXIT STATUS" | grep -xE '[0-9]+' || true)
 for opt in $options; do
   grep -qxF -- "$opt" <<<"$page_options" || complain "option $opt of --help has no entry (*$opt*) in OPTIONS of $page"

@@ -58,7 +58,7 @@ release=$(grep -o '<release version="[^"]*"' "${metainfo[0]}" | head -1 | cut -d
 [ "$release" = "$version" ] || complain "newest AppStream release is $release, not $version"
 changelog=$(zcat "$root/usr/share/doc/tavro/changelog.gz" | head -1)
 [[ "$changelog" == "tavro ($version) "* ]] || complain "newest changelog entry is \"$changelog\", not $version"
-for page in tavro tavro-cli tavro-grade; do
+for page in tavro tavro-cli tavro-asm tavro-grade; do
   th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | grep '^\.TH' || true)
   [[ "$th" == ".TH \"$page\" \"1\" "*"\"Tavro $version\""* ]] || complain "$page.1.gz heads with: $th"
 done
@@ -78,4 +78,7 @@ for cases in "$examples"/*.toml; do
   grep -qE '^[^ ]+( +[0-9.]+)+ +([0-9.]+)/\2$' <<<"$out" || complain "packaged example ${cases##*/} did not score fully: $out"
 done
 [ "$(cd "$scratch" && ls -A | xargs md5sum)" = "$kitfiles" ] || complain "packaged tavro-grade changed the kit's files in TMPDIR"
+# The packaged assembler makes the packaged example's HEX file of its source.
+"$root/usr/bin/tavro-asm" -o "$scratch/add-carry.hex" "$examples/add-carry.asm" || complain "packaged tavro-asm failed"
+cmp -s "$scratch/add-carry.hex" "$examples/add-carry.hex" || complain "packaged tavro-asm made another add-carry.hex"
 exit $status

@@ -23,9 +23,16 @@ const TYPES = {
 
 // A static server of `dir` on 127.0.0.1 and a free port. The page is also
 // served under /kits/NAME/, where each NAME is a kit with memory of its own.
+// While `refuse(pathname)` (a property of the server, null at first) is
+// true for a request, it is answered 503, as by a server in trouble.
 function serve(dir) {
+  let refuse = null;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    if (refuse && refuse(url.pathname)) {
+      res.writeHead(503).end();
+      return;
+    }
     let file = path.join(dir, decodeURIComponent(url.pathname).replace(/^\/kits\/[^/]+\//, '/'));
     if (!file.startsWith(dir)) {
       res.writeHead(403).end();
@@ -44,7 +51,8 @@ function serve(dir) {
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     server.unref();
-    resolve({url: `http://localhost:${server.address().port}/`, close: () => server.close()});
+    resolve({url: `http://localhost:${server.address().port}/`, close: () => server.close(),
+             set refuse(f) { refuse = f; }});
   }));
 }
 
@@ -169,7 +177,9 @@ class Browser {
 function keyEvent(key, {ctrl = false, shift = false, alt = false, numpad = false} = {}) {
   const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
   const named = {Enter: [13, 'Enter', '\r'], Escape: [27, 'Escape', ''], Tab: [9, 'Tab', ''],
-                 Space: [32, 'Space', ' ']};
+                 Space: [32, 'Space', ' '], ArrowLeft: [37, 'ArrowLeft', ''], ArrowUp: [38, 'ArrowUp', ''],
+                 ArrowRight: [39, 'ArrowRight', ''], ArrowDown: [40, 'ArrowDown', ''], Home: [36, 'Home', ''],
+                 End: [35, 'End', ''], PageUp: [33, 'PageUp', ''], PageDown: [34, 'PageDown', '']};
   let code, keyCode, text, keyName = key;
   if (named[key]) {
     [keyCode, code, text] = named[key];
@@ -244,9 +254,15 @@ class Page {
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', ...e, text: undefined});
   }
 
+  // The middle of `selector`, scrolled into view first as a user would.
+  centre(selector) {
+    return this.evaluate(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
+      e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+      const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+  }
+
   async click(selector) {
-    const box = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
-      .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    const box = await this.centre(selector);
     for (const type of ['mousePressed', 'mouseReleased'])
       await this.send('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
   }
@@ -262,8 +278,7 @@ class Page {
   // Drags the files at `paths` onto the middle of `selector` and drops them
   // there, as the mouse does.
   async dropFiles(selector, paths) {
-    const [x, y] = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
-      .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    const [x, y] = await this.centre(selector);
     const data = {items: [], files: paths, dragOperationsMask: 1};
     for (const type of ['dragEnter', 'dragOver', 'drop'])
       await this.send('Input.dispatchDragEvent', {type, x, y, data});

@@ -2,8 +2,9 @@
 // runs that never freeze the page, memory kept across reloads and tabs, and
 // the same results as tavro-cli for the same keys.
 //
-// Needs the built page (TAVRO_WEB, default build-web) and tavro-cli
-// (TAVRO_CLI, default build/src/cli/tavro-cli): `make test-web` builds both.
+// Needs the built page (TAVRO_WEB, default build-web), tavro-cli (TAVRO_CLI,
+// default build/src/cli/tavro-cli) and the assembled examples (TAVRO_EXAMPLES,
+// default build/examples): `make test-web` builds them all.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -18,6 +19,8 @@ const {Browser, serve} = require('./browser.js');
 const ROOT = path.resolve(__dirname, '../..');
 const WEB = process.env.TAVRO_WEB || path.join(ROOT, 'build-web');
 const CLI = process.env.TAVRO_CLI || path.join(ROOT, 'build/src/cli/tavro-cli');
+// The example programs as the build assembled them from res/examples.
+const EXAMPLES = process.env.TAVRO_EXAMPLES || path.join(ROOT, 'build/examples');
 
 let server;
 let browser;
@@ -461,13 +464,13 @@ describe('program files', () => {
     const width = 390;
     const page = await openKit(undefined, {width, height: 844, mobile: true, scale: 2});
     // Nothing sticks out sideways (a phone would widen the page to show it
-    // and zoom out), with the longest example title chosen and its listing
-    // open.
+    // and zoom out), with an example loaded and its listing open.
     const fits = `document.documentElement.scrollWidth <= ${width} && [...document.querySelectorAll(
-      '#files > *, #files .row > *, dialog[open]')].every((e) => e.getBoundingClientRect().right <= ${width})`;
-    await page.evaluate(`(() => { const s = document.getElementById('example');
-      s.selectedIndex = [...s.options].reduce((best, o, i) => o.text.length > s.options[best].text.length ? i : best, 0);
-      document.getElementById('listing-box').open = true; })()`);
+      '#files > *, #files .row > *, #examples li > *, #listing, dialog[open]')]
+      .every((e) => e.getBoundingClientRect().right <= ${width})`;
+    await page.click('#load-add-carry');
+    await page.waitFor("!document.getElementById('listing-box').hidden");
+    await page.evaluate("document.getElementById('listing-box').open = true");
     assert.ok(await page.evaluate(fits), 'the file tools fit');
     await page.click('#save-program');
     assert.ok(await boxOpen(page, 'range-box'));
@@ -475,24 +478,35 @@ describe('program files', () => {
     await page.close();
   });
 
-  test('the examples are listed with their listings', async () => {
+  test('the examples are listed, each with its Load button, and the listing is the loaded one\'s', async () => {
+    const files = fixtures({'prog.hex': PROGRAM});
     const page = await openKit();
-    const examples = fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort();
-    const options = await page.evaluate(
-      "Array.from(document.getElementById('example').options).map((o) => [o.value, o.text])");
+    const examples = fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.hex')).sort();
+    const listed = await page.evaluate(`Array.from(document.querySelectorAll('#examples li')).map((li) =>
+      [li.dataset.file, li.querySelector('.title').textContent, li.querySelector('.load').textContent])`);
     // Every example, in the order of the window's menu.
-    assert.deepEqual(options.map(([value]) => `${value}.hex`).sort(), examples);
-    for (const [value, text] of options)
-      assert.match(text, new RegExp(`^[A-Z0-9].* \\(${value}\\.hex\\)$`));
-    await page.evaluate(`(() => { const s = document.getElementById('example'); s.value = 'bubble-sort';
-      s.dispatchEvent(new Event('change')); })()`);
-    assert.equal(await page.evaluate("document.getElementById('listing').textContent"),
-                 fs.readFileSync(path.join(ROOT, 'res/examples/bubble-sort.lst'), 'utf8'));
-    await page.click('#load-example');
+    assert.deepEqual(listed.map(([file]) => `${file}.hex`).sort(), examples);
+    for (const [, title, load] of listed) {
+      assert.match(title, /^[A-Z0-9]/);
+      assert.equal(load, 'Load');
+    }
+    // No listing before an example is loaded.
+    assert.ok(await page.evaluate("document.getElementById('listing-box').hidden"));
+    await page.click('#load-bubble-sort');
     await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
     assert.match(await status(page),
                  /^Loaded bubble-sort\.hex: \d+ bytes, 4000\u2013[0-9A-F]{4}, start 4000\. Run it with ESC G CR CR 4000 CR; /);
+    assert.equal(await page.evaluate("document.getElementById('listing-title').textContent"),
+                 'Listing of bubble-sort.hex');
+    assert.equal(await page.evaluate("document.getElementById('listing').textContent"),
+                 fs.readFileSync(path.join(EXAMPLES, 'bubble-sort.lst'), 'utf8'));
+    // A file of the user's own puts the example's listing away.
+    await page.setFiles('#program-file', [files.path('prog.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded prog.hex')");
+    assert.ok(await page.evaluate("document.getElementById('listing-box').hidden"));
+    assert.equal(await page.evaluate("document.getElementById('listing').textContent"), '');
     await page.close();
+    files.remove();
   });
 });
 
@@ -527,6 +541,9 @@ const HELLO = 'esc s cr cr 4100 cr cd cr ea cr 04 cr 3e cr 48 cr cd cr 78 cr 20 
               '3e cr 4c cr cd cr 78 cr 20 cr cd cr 78 cr 20 cr 3e cr 4f cr cd cr 78 cr 20 cr c3 cr 1c cr 08 cr ' +
               'esc g cr cr 4100 cr';
 
+// The page's log cap (the desktop's is far larger).
+const PAGE_LOG_CAP = 4 << 20;
+
 const SAME = [
   ['the example program', EXAMPLE],
   ['clearing the display and writing a word', HELLO],
@@ -544,17 +561,16 @@ const SAME = [
 ];
 // Each example loaded (on the page from its list, in tavro-cli with --load)
 // and run from its start.
-for (const file of fs.readdirSync(path.join(ROOT, 'res/examples')).filter((f) => f.endsWith('.hex')).sort())
+for (const file of fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.hex')).sort())
   SAME.push([`the example ${file}`, 'esc g cr cr 4000 cr', file.slice(0, -'.hex'.length)]);
 
 describe('the same as tavro-cli', () => {
   for (const [name, script, example] of SAME) {
     test(name, async () => {
-      const cli = runCli(script, example ? ['--load', path.join(ROOT, 'res/examples', `${example}.hex`)] : []);
+      const cli = runCli(script, example ? ['--load', path.join(EXAMPLES, `${example}.hex`)] : []);
       const page = await openKit();
       if (example) {
-        await page.evaluate(`document.getElementById('example').value = '${example}'`);
-        await page.click('#load-example');
+        await page.click(`#load-${example}`);
         await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
       }
       await page.evaluate(`(() => { const d = document.getElementById('display'); window.shownTexts = [d.textContent];
@@ -577,10 +593,567 @@ describe('the same as tavro-cli', () => {
       if (cli.log) {
         const log = await page.download('#download-log');
         assert.equal(log.name, 'TavroLog.txt');
-        assert.equal(log.bytes.toString('latin1'), cli.log.toString('latin1'));
+        const text = log.bytes.toString('latin1'), cliText = cli.log.toString('latin1');
+        // The page's log stops at its own, smaller cap, with the desktop's
+        // line; up to there it is the desktop's, byte for byte, and after it
+        // comes only what the desktop's log ends with.
+        const stop = /TRACE STOPPED: this run has written (\d+) bytes to the log, its limit; [^\n]*\n/.exec(text);
+        if (cliText.length <= PAGE_LOG_CAP || !stop) {
+          assert.equal(text, cliText);
+        } else {
+          assert.equal(stop.index, Number(stop[1]));
+          assert.equal(text.slice(0, stop.index), cliText.slice(0, stop.index));
+          const after = text.slice(stop.index + stop[0].length);
+          assert.ok(cliText.endsWith(after), `the log ends as the desktop's: ${JSON.stringify(after)}`);
+        }
       }
       assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
+});
+
+// ---------------------------------------------------------------------------
+// Nothing typed is lost, the first moments of the page, and the log's cap.
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ready = (page, ms) => page.waitFor("document.getElementById('status').textContent.includes('Ready')", ms);
+
+describe('nothing typed is lost', () => {
+  test('a byte stored just before a reload, or before leaving the page, is there afterwards', async () => {
+    const page = await openKit('kept');
+    // At the memory display byte entry goes on: by the desktop's rule the
+    // image is not saved yet, so only what the page does on leaving keeps
+    // the byte.
+    await type(page, 'esc s cr cr 4000 cr 3e cr');
+    assert.equal(await display(page), '4001  00');
+    assert.equal(await storedImage(page, 0x4000, 1), null, 'not yet in IndexedDB');
+    await sleep(50);
+    await page.reload();
+    await ready(page);
+    await type(page, 'esc s cr cr 4000 cr');
+    assert.equal(await display(page), '4000  3E');
+
+    // The same for a byte stored right before going to another page.
+    await type(page, 'cr 77 cr');
+    assert.equal(await display(page), '4002  00');
+    await page.goto('about:blank');
+    await page.goto(`${server.url}kits/kept/`);
+    await ready(page);
+    await type(page, 'esc s cr cr 4001 cr');
+    assert.equal(await display(page), '4001  77');
+    // A completed command is in IndexedDB at once, as the desktop saves it.
+    await type(page, 'ff cr esc');
+    const kept = async () => (await storedImage(page, 0x4001, 1) || [])[0];
+    for (let i = 0; i < 50 && (await kept()) !== 0xff; i++)
+      await sleep(20);
+    assert.equal(await kept(), 0xff);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('the first moments', () => {
+  test('Esc during a slowed load is taken, and the keys typed meanwhile are pressed when the kit is ready', async () => {
+    const page = await browser.newPage(null);
+    // Whether the page took each Esc (a browser stops loading the page on
+    // an Esc that no page takes).
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `window.escTaken = [];
+      window.addEventListener('keydown', (e) => { if (e.key === 'Escape') escTaken.push(e.defaultPrevented); });`});
+    await page.send('Network.enable');
+    await page.send('Network.setCacheDisabled', {cacheDisabled: true});
+    await page.send('Network.emulateNetworkConditions',
+                    {offline: false, latency: 300, downloadThroughput: 100 * 1024, uploadThroughput: 100 * 1024});
+    const started = Date.now();
+    page.send('Page.navigate', {url: `${server.url}kits/slow/`});
+    await page.waitFor("window.tavroEarly && document.getElementById('status')", 20000);
+    await page.key('Escape');
+    await sleep(300);
+    await page.key('s');
+    assert.match(await status(page), /^Loading the kit…/);
+    await ready(page, 60000);
+    const loadedAfter = Date.now() - started;
+    assert.ok(loadedAfter > 1000, `the load was slowed (${loadedAfter} ms)`);
+    await page.send('Network.emulateNetworkConditions',
+                    {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    assert.deepEqual(await page.evaluate('escTaken'), [true]);
+    await idle(page);
+    assert.equal(await display(page), 'SUBSTUT?');
+    assert.equal(await status(page), 'Memory is empty. Ready. Pressed the keys typed while it loaded: ESC S.');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a load that fails says so as an error and can be tried again', async () => {
+    server.refuse = (pathname) => pathname.endsWith('/tavro.wasm');
+    let page;
+    try {
+      page = await browser.newPage(`${server.url}kits/retry/`);
+      await page.waitFor("!document.getElementById('notice').hidden");
+      assert.match(await status(page), /^The kit could not load: /);
+      assert.ok(await page.evaluate("document.getElementById('status').classList.contains('problem')"));
+      assert.equal(await page.evaluate("document.getElementById('notice-button').textContent"), 'Try again');
+      // Keys typed meanwhile wait for the kit.
+      await page.key('Escape');
+    } finally {
+      server.refuse = null;
+    }
+    await page.click('#notice-button');
+    await ready(page);
+    assert.ok(await page.evaluate("document.getElementById('notice').hidden"));
+    assert.equal(await display(page), 'COMAND=');
+    await type(page, 's');
+    assert.equal(await display(page), 'SUBSTUT?');
+    await page.close();
+  });
+
+  test('a load the browser stopped (as its Esc or stop button does) says so and can be tried again', async () => {
+    for (const after of [0, 1500]) {
+      const page = await browser.newPage(null);
+      await page.send('Network.enable');
+      await page.send('Network.setCacheDisabled', {cacheDisabled: true});
+      await page.send('Network.emulateNetworkConditions',
+                      {offline: false, latency: 300, downloadThroughput: 100 * 1024, uploadThroughput: 100 * 1024});
+      page.send('Page.navigate', {url: `${server.url}kits/stopped/`});
+      await page.waitFor("window.tavroEarly && document.getElementById('status')", 20000);
+      await sleep(after);
+      await page.evaluate('window.stop()');
+      // Never left at "Loading the kit…": the kit comes, or the page says
+      // that it could not load (at once, it could not: the page's modules
+      // were still on their way).
+      await page.waitFor(`!document.getElementById('notice').hidden ||
+        document.getElementById('status').textContent.includes('Ready')`, 20000);
+      await page.send('Network.emulateNetworkConditions',
+                      {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+      if (after === 0)
+        assert.ok(await page.evaluate("!document.getElementById('notice').hidden"));
+      if (await page.evaluate("document.getElementById('notice').hidden")) {
+        await page.close();
+        continue;
+      }
+      assert.match(await status(page), /^The kit could not load/, `stopped after ${after} ms`);
+      assert.ok(await page.evaluate("document.getElementById('status').classList.contains('problem')"));
+      await page.click('#notice-button');
+      // The button may load the page anew: its script's context goes away.
+      for (let i = 0; ; i++) {
+        try {
+          await ready(page, 1000);
+          break;
+        } catch (err) {
+          if (i === 20)
+            throw err;
+        }
+      }
+      await type(page, 'esc');
+      assert.equal(await display(page), 'COMAND=');
+      await page.close();
+    }
+  });
+
+  test('the first step is on screen while the display shows TAVRO, until the first key', async () => {
+    const page = await openKit();
+    const hint = () => page.evaluate(`(() => { const h = document.getElementById('first-step');
+      return h.hidden || h.getBoundingClientRect().height === 0 ? null : h.textContent.replace(/\\s+/g, ' '); })()`);
+    assert.equal(await display(page), 'TAVRO');
+    assert.equal(await hint(), 'First step: press Esc on the keyboard, or tap ESC on the keypad, to reach COMAND=.');
+    await page.click('#key-ESC');
+    await idle(page);
+    assert.equal(await display(page), 'COMAND=');
+    assert.equal(await hint(), null);
+    // A new visit starts at TAVRO again, with the hint.
+    await page.reload();
+    await ready(page);
+    assert.equal(await display(page), 'TAVRO');
+    assert.notEqual(await hint(), null);
+    await page.key('s');
+    assert.equal(await hint(), null);
+    await page.close();
+  });
+
+  test('a runaway loop stops tracing at the page\'s cap with the desktop\'s last line, and the log downloads', async () => {
+    const page = await openKit();
+    const cap = PAGE_LOG_CAP;
+    const help = fs.readFileSync(path.join(WEB, 'Help.html'), 'utf8');
+    assert.match(help, /On the page the cap is 4&nbsp;MiB/, 'the help states the page\'s cap');
+    // 4000: JMP 4000
+    await type(page, 'esc s cr cr 4000 cr c3 cr 00 cr 40 cr esc g cr cr 4000');
+    await page.key('Enter');
+    await sleep(2500);
+    await page.key('Escape');
+    await idle(page);
+    const log = await page.download('#download-log');
+    const text = log.bytes.toString('latin1');
+    const stop = /TRACE STOPPED: this run has written (\d+) bytes to the log, its limit; the program goes on without trace lines or warnings\n/.exec(text);
+    assert.ok(stop, 'the log says that tracing stopped');
+    const written = Number(stop[1]);
+    assert.ok(written >= cap && written < cap + 200, `${written} bytes written at a cap of ${cap}`);
+    assert.equal(stop.index, written, 'the line follows the bytes it counts');
+    // Nothing but the stop line (and a run's own last line) after the cap.
+    assert.ok(log.bytes.length < cap + 1000, `${log.bytes.length} bytes downloaded`);
+    assert.match(text.slice(0, 200), /^PC:4000 SP:20FF {2}A:00 /);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Keyboard use as on any page, errors that look like errors, the layout.
+
+describe('keyboard and screen', () => {
+  test('Tab reaches the keypad once, the arrow keys move in it, and a focused button takes Enter and Space', async () => {
+    const page = await openKit();
+    const focused = () => page.evaluate('document.activeElement.id');
+    const tabs = [];
+    for (let i = 0; i < 7; i++) {
+      await page.key('Tab');
+      tabs.push(await focused());
+    }
+    // The help link, the skip link, one stop for the whole keypad (ESC, the
+    // first key to press), then on past it.
+    assert.deepEqual(tabs, ['help-link', 'skip-keypad', 'key-ESC', 'registers', 'clock', 'clock-set', 'kit-speed']);
+
+    // Enter and Space on a focused key press that key; the arrows move.
+    await page.evaluate("document.getElementById('key-ESC').focus()");
+    await page.key('Enter');
+    await idle(page);
+    assert.equal(await display(page), 'COMAND=');
+    await page.key('ArrowDown');
+    assert.equal(await focused(), 'key-G');
+    await page.key('ArrowRight');
+    assert.equal(await focused(), 'key-1', 'past the last column the row starts again');
+    await page.key('ArrowUp');
+    assert.equal(await focused(), 'key-0');
+    await page.key('End');
+    assert.equal(await focused(), 'key-ESC');
+    await page.key('ArrowLeft');
+    await page.key('ArrowDown');
+    assert.equal(await focused(), 'key-S');
+    await page.key('Space');
+    await idle(page);
+    assert.equal(await display(page), 'SUBSTUT?');
+    // The key last visited is the keypad's Tab stop now.
+    await page.evaluate("document.getElementById('skip-keypad').focus()");
+    await page.key('Tab');
+    assert.equal(await focused(), 'key-S');
+
+    // The skip link leads past the keypad.
+    await page.evaluate("document.getElementById('skip-keypad').focus()");
+    await page.key('Enter');
+    assert.equal(await focused(), 'status');
+    await page.key('Tab');
+    assert.equal(await focused(), 'clock');
+
+    // Enter on a focused page button presses it and is no CR.
+    await page.evaluate("document.getElementById('load-add-carry').focus()");
+    await page.key('Enter');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded add-carry.hex')");
+    assert.equal(await display(page), 'SUBSTUT?');
+    await page.evaluate("document.getElementById('status').textContent = ''");
+    await page.evaluate("document.getElementById('load-block-move').focus()");
+    await page.key('Space');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded block-move.hex')");
+    assert.equal(await display(page), 'SUBSTUT?');
+    // A button clicked with the mouse keeps no focus: Enter typed next is
+    // the kit's CR, as are keys typed with the focus anywhere else.
+    await page.click('#load-add-carry');
+    await page.key('Enter');
+    await idle(page);
+    assert.notEqual(await focused(), 'load-add-carry');
+    assert.notEqual(await display(page), 'SUBSTUT?');
+    await page.evaluate("document.getElementById('registers').focus()");
+    await page.key('Enter');
+    await idle(page);
+    assert.equal(await display(page), 'ADDR');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a key typed on the keyboard shows its on-screen key pressed', async () => {
+    const page = await openKit();
+    const down = (id) => page.evaluate(`document.getElementById('${id}').classList.contains('down')`);
+    const press = async (type, key) => page.send('Input.dispatchKeyEvent',
+      {type, key, code: `Key${key.toUpperCase()}`, windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0),
+       text: type === 'keyDown' ? key : undefined});
+    await press('keyDown', 's');
+    assert.ok(await down('key-S'), 'pressed while the key is down');
+    assert.equal(await down('key-G'), false);
+    await press('keyUp', 's');
+    await page.waitFor("!document.getElementById('key-S').classList.contains('down')", 1000);
+    await page.key('Escape');
+    assert.ok(await down('key-ESC'), 'a quick key still shows its press');
+    await page.close();
+  });
+
+  test('errors look like errors and are read out at once; the next sentence takes the whole line', async () => {
+    const files = fixtures({'broken.hex': ':0240000011\n:00000001FF\n', 'prog.hex': PROGRAM});
+    const page = await openKit();
+    const look = () => page.evaluate(`(() => { const s = document.getElementById('status'), c = getComputedStyle(s);
+      return {problem: s.classList.contains('problem'), live: s.getAttribute('aria-live'), colour: c.color,
+              icon: getComputedStyle(s, '::before').content, text: s.textContent}; })()`);
+    const plain = await look();
+    assert.deepEqual([plain.problem, plain.live, plain.icon], [false, 'polite', 'none']);
+
+    await page.setFiles('#program-file', [files.path('broken.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('broken.hex')");
+    const error = await look();
+    assert.equal(error.text, cliIn(files.dir, ['--load', 'broken.hex']).error);
+    assert.ok(error.problem);
+    assert.equal(error.live, 'assertive');
+    assert.notEqual(error.colour, plain.colour);
+    assert.match(error.icon, /\u26A0/);
+
+    await page.setFiles('#program-file', [files.path('prog.hex')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+    const good = await look();
+    assert.deepEqual([good.problem, good.live, good.icon, good.text],
+                     [false, 'polite', 'none', 'Loaded prog.hex: 8 bytes, 4000\u20134007, start 4000']);
+    // A run's figures go when the next sentence comes.
+    await type(page, 'esc g cr cr 4000 cr');
+    assert.match(await status(page), / · 4 instructions · /);
+    await page.evaluate(`(() => { document.getElementById('clock').value = 'fast';
+      document.getElementById('clock-form').requestSubmit(); })()`);
+    const refusal = await look();
+    assert.ok(refusal.problem);
+    assert.equal(refusal.text, '"fast" is not a clock frequency the kit takes: give a number of MHz from 0.5 to 20 ' +
+                               'with at most three decimals, such as 3.072. The clock stays at 3.072 MHz.');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
+  });
+
+  const SIZES = [['desktop', {width: 1366, height: 768}], ['phone', {width: 390, height: 844, mobile: true, scale: 2}]];
+
+  for (const [name, size] of SIZES) {
+    test(`on a ${name} (${size.width}x${size.height}) the listing shows whole lines and the titles whole`, async () => {
+      const page = await openKit(undefined, size);
+      await page.click('#load-count');
+      await page.waitFor("!document.getElementById('listing-box').hidden");
+      await page.evaluate("document.getElementById('listing-box').open = true");
+      const listing = await page.evaluate(`(() => { const l = document.getElementById('listing'),
+        r = l.getBoundingClientRect(), box = document.getElementById('files').getBoundingClientRect();
+        return {scroll: l.scrollWidth, client: l.clientWidth, left: r.left, right: r.right, boxRight: box.right,
+                wraps: getComputedStyle(l).whiteSpace}; })()`);
+      assert.ok(listing.right <= Math.min(size.width, listing.boxRight), JSON.stringify(listing));
+      assert.ok(listing.scroll <= listing.client, `every line shows whole: ${JSON.stringify(listing)}`);
+      // A line longer than the box wraps inside it rather than running past it.
+      assert.equal(listing.wraps, 'pre-wrap');
+      const titles = await page.evaluate(`Array.from(document.querySelectorAll('#examples .title')).map((t) => {
+        const r = t.getBoundingClientRect(); return [t.textContent, t.scrollWidth <= t.clientWidth + 1 && r.right <= ${size.width}]; })`);
+      assert.deepEqual(titles.map(([title]) => title), ['8-bit Addition with Carry', 'Block Transfer', 'Bubble Sort',
+                                                        'BCD Addition with DAA', 'Message on the Display',
+                                                        'Count with a Delay']);
+      assert.ok(titles.every(([, whole]) => whole), JSON.stringify(titles));
+      await page.close();
+    });
+  }
+
+  test('the desktop page fits 1366x768 without scrolling, with an example loaded and its long sentence', async () => {
+    const page = await openKit(undefined, {width: 1366, height: 768});
+    await type(page, 'esc');
+    await page.click('#load-count');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded')");
+    const size = await page.evaluate('[document.documentElement.scrollWidth, document.documentElement.scrollHeight]');
+    assert.ok(size[0] <= 1366 && size[1] <= 768, `the page is ${size[0]}x${size[1]}`);
+    assert.ok(await page.evaluate("document.getElementById('debugger').open"), 'the debugger is open beside the kit');
+    await page.close();
+  });
+
+  test('on a phone every touch target is at least 44 px square, the keys apart, and CTL on unmistakable', async () => {
+    const page = await openKit(undefined, {width: 390, height: 844, mobile: true, scale: 2});
+    assert.equal(await page.evaluate("document.getElementById('debugger').open"), false, 'the debugger starts collapsed');
+    await page.click('#debugger > summary');
+    await page.click('#load-count');
+    await page.waitFor("!document.getElementById('listing-box').hidden");
+    const small = await page.evaluate(`Array.from(document.querySelectorAll(
+      'button, summary, select, a[href], input:not([type="checkbox"]):not([type="file"]), label.check'))
+      .filter((e) => e.getClientRects().length > 0 && !e.closest('dialog') && e.getBoundingClientRect().right > 0)
+      .map((e) => { const r = e.getBoundingClientRect(); return [e.id || e.textContent.trim().slice(0, 20), r.width, r.height]; })
+      .filter(([, w, h]) => w < 44 || h < 44)`);
+    assert.deepEqual(small, []);
+    const keys = await page.evaluate(`Array.from(document.querySelectorAll('#keys button')).map((b) => {
+      const r = b.getBoundingClientRect(); return {row: b.dataset.row, column: Number(b.dataset.column),
+        left: r.left, right: r.right, top: r.top, bottom: r.bottom}; })`);
+    assert.equal(keys.length, 24);
+    for (const k of keys) {
+      const next = keys.find((o) => o.row === k.row && o.column === k.column + 1);
+      if (next)
+        assert.ok(next.left - k.right >= 3, `a visible gap after column ${k.column}: ${next.left - k.right} px`);
+      assert.ok(k.left >= 0 && k.right <= 390, 'every key is on the screen');
+    }
+    const rows = [...new Set(keys.map((k) => k.row))].sort().map((r) => keys.find((k) => k.row === r));
+    for (let i = 1; i < rows.length; i++)
+      assert.ok(rows[i].top - rows[i - 1].bottom >= 3, 'a visible gap between the rows');
+
+    // CTL on: dark with light lettering and an ON mark, not a shade of grey.
+    const look = (id) => page.evaluate(`(() => { const b = document.getElementById('${id}'), c = getComputedStyle(b);
+      return [c.backgroundColor, c.color, getComputedStyle(b, '::after').content]; })()`);
+    const off = await look('key-CTL');
+    await page.click('#key-CTL');
+    assert.equal(await page.evaluate("document.getElementById('key-CTL').getAttribute('aria-pressed')"), 'true');
+    const on = await look('key-CTL');
+    const light = (rgb) => rgb.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0) / 3;
+    assert.ok(light(off[0]) - light(on[0]) > 100, `${off[0]} -> ${on[0]}`);
+    assert.ok(light(on[1]) > 200, `lettering ${on[1]}`);
+    assert.match(on[2], /ON/);
+    assert.doesNotMatch(off[2], /ON/);
+    await page.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// The debugger view.
+
+// Types `text` into the field `id` and presses Enter.
+async function enterField(page, id, text) {
+  await page.evaluate(`document.getElementById('${id}').focus()`);
+  await typeInto(page, text);
+  await page.key('Enter');
+}
+
+const field16 = (page, id) => page.evaluate(`parseInt(document.getElementById('${id}').value, 16)`);
+
+describe('the debugger view', () => {
+  test('edits of registers, flags and memory reach the machine and are kept at once', async () => {
+    const page = await openKit('debugger-edits', {width: 1366, height: 768});
+    assert.ok(await page.evaluate("document.getElementById('debugger').open"));
+    await enterField(page, 'register-A', '3e');
+    assert.match(await registers(page), /^A = 3E {2}F = 00\n/);
+    await enterField(page, 'register-HL', '4123');
+    assert.match(await registers(page), /\nH = 41 {2}L = 23\n/);
+    assert.equal(await field(page, 'register-H'), '41');
+    assert.equal(await field(page, 'register-L'), '23');
+    // A value the field cannot hold is not typed; a pair or PC takes four digits.
+    await enterField(page, 'register-B', '1g2');
+    assert.equal(await field(page, 'register-B'), '12');
+    await enterField(page, 'register-PC', '4100');
+    assert.match(await registers(page), /\nP = 4100\n/);
+    await page.click('#flag-Z');
+    await page.click('#flag-CY');
+    assert.match(await registers(page), /^A = 3E {2}F = 41\n/);
+
+    // The memory view follows PC; a byte typed there is stored, and the kit
+    // shows it.
+    assert.equal(await page.evaluate("document.querySelector('#memory tbody th').textContent"), '4100');
+    await enterField(page, 'memory-address', '4200');
+    assert.equal(await page.evaluate("document.querySelector('#memory tbody th').textContent"), '4200');
+    assert.equal(await page.evaluate("document.getElementById('memory-follow').value"), '3');
+    const byte = "#memory input[data-address='16898']"; // 4202
+    await page.click(byte);
+    await typeInto(page, 'c3');
+    await page.key('Enter');
+    await page.key('ArrowRight');
+    await typeInto(page, '41');
+    await page.key('Enter');
+    assert.equal(await page.evaluate("document.querySelectorAll('#memory td.ascii')[0].textContent"), '...A' + '.'.repeat(12));
+    const kept = async () => storedImage(page, 0x4202, 2);
+    for (let i = 0; i < 50 && JSON.stringify(await kept()) !== '[195,65]'; i++)
+      await sleep(20);
+    assert.deepEqual(await kept(), [0xc3, 0x41], 'an edit is kept as a completed command is');
+    // Keys typed into a field of the view are the field's; elsewhere the kit's.
+    await page.evaluate('document.activeElement.blur()');
+    await type(page, 'esc s cr cr 4202 cr');
+    assert.equal(await display(page), '4202  C3');
+    await type(page, 'cr');
+    assert.equal(await display(page), '4203  41');
+    // Follow HL: the row of 4123.
+    await page.evaluate(`(() => { const f = document.getElementById('memory-follow'); f.value = '1';
+      f.dispatchEvent(new Event('change')); })()`);
+    assert.equal(await page.evaluate("document.querySelector('#memory tbody th').textContent"), '4120');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a breakpoint set on an instruction ends a run there', async () => {
+    const page = await openKit(undefined, {width: 1366, height: 768});
+    // 4000: MVI A,41; INR A; INR A; CF.
+    await type(page, 'esc s cr cr 4000 cr 3e cr 41 cr 3c cr 3c cr cf cr esc');
+    const rows = () => page.evaluate(`Array.from(document.querySelectorAll('#instructions tbody tr')).slice(0, 4)
+      .map((r) => [r.cells[0].textContent, r.cells[1].textContent, r.cells[2].textContent, r.cells[3].textContent])`);
+    assert.deepEqual(await rows(), [['\u25B6', '4000', '3E 41', 'MVI A,41H'], ['', '4002', '3C', 'INR A'],
+                                    ['', '4003', '3C', 'INR A'], ['', '4004', 'CF', 'RST 1  ; stops the run on this kit']]);
+    await page.click('#instructions tbody tr:nth-child(3) button');
+    assert.equal(await page.evaluate("document.getElementById('breakpoint-list').textContent"), 'Breakpoints: 4003');
+    assert.equal(await page.evaluate("document.querySelector('#instructions tbody tr:nth-child(3) button').getAttribute('aria-label')"),
+                 '4003 INR A, breakpoint');
+    await type(page, 'g cr cr 4000 cr');
+    assert.equal(await status(page), 'Breakpoint at 4003');
+    assert.equal(await display(page), 'COMAND=');
+    assert.equal(await field(page, 'register-PC'), '4003');
+    assert.equal(await field(page, 'register-A'), '42');
+    assert.deepEqual((await rows())[0], ['\u25B6\u25CF', '4003', '3C', 'INR A']);
+    // The same breakpoint from the memory view clears it; the run goes on.
+    await enterField(page, 'memory-address', '4000');
+    await page.click("#memory input[data-address='16387']");
+    await page.key('b', {ctrl: true});
+    assert.equal(await page.evaluate("document.getElementById('breakpoint-list').textContent"), 'Breakpoints: none');
+    // Keys typed into a field of the view are the field's.
+    await page.evaluate('document.activeElement.blur()');
+    await type(page, 'esc g cr cr 4003 cr');
+    assert.match(await status(page), /^Stopped at the stop opcode, 4004 · /);
+    assert.equal(await field(page, 'register-A'), '43');
+    await page.close();
+  });
+
+  test('after each single step it shows what tavro-cli\'s REGS shows', async () => {
+    // MVI A,8F; ADI 81; MOV B,A; LXI H,1234; DCR L; PUSH H; XRA A; CF at
+    // 4300: every register, both pairs, SP and each flag change on the way.
+    const program = 'esc s cr cr 4300 cr 3e cr 8f cr c6 cr 81 cr 47 cr 21 cr 34 cr 12 cr 2d cr e5 cr af cr cf cr esc';
+    const page = await openKit(undefined, {width: 1366, height: 768});
+    await type(page, program + ' g cr s cr 4300 cr');
+    const fields = async () => {
+      const v = {};
+      for (const name of ['A', 'B', 'C', 'D', 'E', 'H', 'L', 'PC', 'SP'])
+        v[name] = await field16(page, `register-${name}`);
+      const flags = await page.evaluate(`['S', 'Z', 'AC', 'P', 'CY'].map((f) => document.getElementById('flag-' + f).checked)`);
+      v.F = (flags[0] << 7) | (flags[1] << 6) | (flags[2] << 4) | (flags[3] << 2) | flags[4];
+      return v;
+    };
+    const fromRegs = (text) => {
+      const v = {};
+      for (const [, name, value] of text.matchAll(/([AFBCDEHLPS]) = ([0-9A-F]+)/g))
+        v[{P: 'PC', S: 'SP'}[name] || name] = parseInt(value, 16);
+      return v;
+    };
+    for (let steps = 1; steps <= 7; steps++) {
+      await type(page, 'cr');
+      const cli = runCli(program + ' g cr s cr 4300 cr' + ' cr'.repeat(steps));
+      assert.deepEqual(await fields(page), fromRegs(cli.registers), `after ${steps} steps`);
+    }
+    await page.close();
+  });
+});
+
+describe('the examples', () => {
+  test('the count example says beside its button that it is meant for Kit Speed, and turns it on', async () => {
+    const page = await openKit();
+    const note = () => page.evaluate(`(() => { const n = document.getElementById('speed-note-count');
+      return n.hidden ? null : n.firstChild.textContent; })()`);
+    const NOTE = 'Meant for Kit Speed: without it the run is over before the display can show it.';
+    assert.equal(await note(), NOTE);
+    assert.equal(await page.evaluate('document.querySelectorAll("#examples .speed-note").length'), 1);
+    assert.match(await page.evaluate("document.getElementById('load-count').getAttribute('aria-describedby')"),
+                 /speed-note-count/);
+    await page.click('#load-count');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Loaded count.hex')");
+    assert.ok((await status(page)).endsWith('; the display counts 0 to 9. ' + NOTE), await status(page));
+    // Without Kit Speed the run is over at once: only 9 is seen.
+    await type(page, 'esc g cr cr 4000 cr');
+    assert.equal(await display(page), '9');
+    await page.click('#speed-note-count button');
+    assert.ok(await page.evaluate("document.getElementById('kit-speed').checked"));
+    assert.equal(await note(), null);
+    // With it the display counts, each digit there long enough to be seen.
+    await page.evaluate(`(() => { window.digits = []; const d = document.getElementById('display');
+      new MutationObserver(() => { if (digits[digits.length - 1] !== d.textContent) digits.push(d.textContent); })
+        .observe(d, {childList: true, characterData: true, subtree: true}); })()`);
+    await type(page, 'esc g cr cr 4000 cr');
+    // (The address typed before the run shows a 4 on its own first.)
+    const shownDigits = (await page.evaluate('digits')).filter((t) => /^\d$/.test(t));
+    const seen = shownDigits.slice(shownDigits.indexOf('0'));
+    assert.deepEqual(seen, ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9']);
+    // Loading it again with Kit Speed on says nothing of it.
+    await page.click('#load-count');
+    assert.ok(!(await status(page)).includes(NOTE));
+    await page.close();
+  });
 });

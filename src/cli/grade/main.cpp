@@ -33,9 +33,10 @@ const char *const USAGE = "Usage: tavro-grade [OPTION...] CASES.toml SUBMISSION.
                           "table, one row per submission and one column per case with the points it\n"
                           "earned, then one line for each failed case saying why.\n"
                           "\n"
-                          "A SUBMISSION is a program file: Intel HEX (.hex, .ihx, .ihex) or binary\n"
+                          "A SUBMISSION is a program file: Intel HEX (.hex, .ihx, .ihex), binary\n"
                           "(.bin, loaded at the case file's start address, else 4000; FILE@ADDR loads\n"
-                          "it at ADDR, four hex digits); or a folder, whose program files are each a\n"
+                          "it at ADDR, four hex digits) or assembly source (.asm, assembled as\n"
+                          "tavro-asm does); or a folder, whose program files are each a\n"
                           "submission, named by the file's name without its extension. A file that\n"
                           "cannot be read is one failed line of the report; the others are graded.\n"
                           "Each case runs on a fresh machine: memory all zero, the program loaded, the\n"
@@ -200,7 +201,7 @@ int main(int argc, char **argv)
     const std::vector<Submission> subs =
         listsubmissions(std::vector<std::string>(positional.begin() + 1, positional.end()), emptyFolders);
     for (const std::string &folder : emptyFolders)
-        complain(folder + " holds no program file (.hex, .ihx, .ihex, .bin)");
+        complain(folder + " holds no program file (.hex, .ihx, .ihex, .bin, .asm)");
     if (subs.empty())
         return badinput("no submission to grade");
     if (!json.empty() && subs.size() != 1)

@@ -432,20 +432,63 @@ std::string loadsummary(std::string_view name, const ProgramImage &image)
     return s;
 }
 
+namespace {
+
+// One record: the length, the address, the type, the data, the checksum.
+void appendrecord(std::string &out, RecordType type, std::uint32_t at, const std::uint8_t *data,
+                  std::uint32_t n)
+{
+    unsigned sum = n + (at >> 8) + (at & 0xFF) + type;
+    out += ':' + hex2(n) + hex4(at) + hex2(type);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        out += hex2(data[i]);
+        sum += data[i];
+    }
+    out += hex2(0x100 - (sum & 0xFF)) + '\n';
+}
+
+// Data records of start..end (inclusive) of `memory`.
+void appenddata(std::string &out, const std::uint8_t *memory, std::uint32_t start, std::uint32_t end)
+{
+    for (std::uint32_t at = start; at <= end; at += IHEX_RECORD_BYTES)
+        appendrecord(out, DATA, at, memory + at, std::min<std::uint32_t>(IHEX_RECORD_BYTES, end - at + 1u));
+}
+
+const char *const END_RECORD = ":00000001FF\n";
+
+} // namespace
+
 std::string ihextext(const std::uint8_t *memory, std::uint16_t start, std::uint16_t end)
 {
     std::string out;
-    for (std::uint32_t at = start; at <= end; at += IHEX_RECORD_BYTES) {
-        const std::uint32_t n = std::min<std::uint32_t>(IHEX_RECORD_BYTES, end - at + 1u);
-        unsigned sum = n + (at >> 8) + (at & 0xFF) + DATA;
-        out += ':' + hex2(n) + hex4(at) + hex2(DATA);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            out += hex2(memory[at + i]);
-            sum += memory[at + i];
+    appenddata(out, memory, start, end);
+    out += END_RECORD;
+    return out;
+}
+
+std::string ihextext(const ProgramImage &image)
+{
+    std::string out;
+    if (image.count > 0) {
+        std::uint32_t at = image.low;
+        while (at <= image.high) {
+            if (!image.given[at]) {
+                ++at;
+                continue;
+            }
+            std::uint32_t last = at;
+            while (last < image.high && image.given[last + 1])
+                ++last;
+            appenddata(out, image.bytes.data(), at, last);
+            at = last + 1;
         }
-        out += hex2(0x100 - (sum & 0xFF)) + '\n';
     }
-    out += ":00000001FF\n";
+    if (image.start) {
+        const std::uint8_t start[4] = {0, 0, static_cast<std::uint8_t>(*image.start >> 8),
+                                       static_cast<std::uint8_t>(*image.start & 0xFF)};
+        appendrecord(out, LINEAR_START, 0, start, sizeof start);
+    }
+    out += END_RECORD;
     return out;
 }
 
@@ -461,12 +504,6 @@ bool saveprogram(const std::string &path, std::string_view name, ProgFormat form
                                range(static_cast<unsigned>(start), static_cast<unsigned>(end)) +
                                " ends before it starts");
 
-    // An existing file keeps its permissions; a directory is not replaced.
-    struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        return fail(error, prefix + systemreason(EISDIR));
-
     std::string contents;
     const auto from = static_cast<std::uint16_t>(start), to = static_cast<std::uint16_t>(end);
     if (format == ProgFormat::IntelHex)
@@ -474,6 +511,18 @@ bool saveprogram(const std::string &path, std::string_view name, ProgFormat form
     else
         contents.assign(reinterpret_cast<const char *>(memory) + from,
                         static_cast<std::size_t>(to - from) + 1);
+    return writeprogfile(path, name, contents, error);
+}
+
+bool writeprogfile(const std::string &path, std::string_view name, std::string_view contents,
+                   std::string &error)
+{
+    const std::string prefix = "cannot save " + std::string(name) + ": ";
+    // An existing file keeps its permissions; a directory is not replaced.
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return fail(error, prefix + systemreason(EISDIR));
 
     std::string tmp;
     const int fd = createbeside(path, tmp);

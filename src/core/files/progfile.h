@@ -74,6 +74,10 @@ std::string loadsummary(std::string_view name, const ProgramImage &image);
 // The memory range start..end (inclusive) as Intel HEX text: records of
 // IHEX_RECORD_BYTES data bytes, upper case, LF line ends, an end record.
 std::string ihextext(const std::uint8_t *memory, std::uint16_t start, std::uint16_t end);
+// The bytes an image gives as Intel HEX text: each run of consecutive
+// addresses as the records above, then a start linear address record when
+// the image has a start, then the end record.
+std::string ihextext(const ProgramImage &image);
 
 // Writes start..end (inclusive) of memory to `path` as Intel HEX or binary.
 // The file is written under a new name beside `path` and renamed over it,
@@ -81,6 +85,12 @@ std::string ihextext(const std::uint8_t *memory, std::uint16_t start, std::uint1
 // after its end is an error.
 bool saveprogram(const std::string &path, std::string_view name, ProgFormat format,
                  const std::uint8_t *memory, std::int32_t start, std::int32_t end, std::string &error);
+
+// Writes `contents` to `path` as saveprogram does: under a new name beside
+// it, renamed over it, an existing file's permissions kept. The error reads
+// "cannot save NAME: reason".
+bool writeprogfile(const std::string &path, std::string_view name, std::string_view contents,
+                   std::string &error);
 
 // "Saved prog.hex: 256 bytes, 4000–40FF" (UTF-8).
 std::string savesummary(std::string_view name, std::uint16_t start, std::uint16_t end);

@@ -312,6 +312,26 @@ TEST(IhexWriter, SixteenBytesARecordUpperCaseAndAnEndRecord)
     EXPECT_EQ(ihextext(mem.data(), 0xFFFF, 0xFFFF), ":01FFFF00C938\n:00000001FF\n");
 }
 
+TEST(IhexWriter, AnImageGivesEachRunOfBytesThenItsStartRecord)
+{
+    ProgramImage image;
+    std::string error;
+    // 17 bytes from 40FF (two records), one at 5000 after a gap, a start.
+    const std::string text = ":1040FF00000102030405060708090A0B0C0D0E0F39\n"
+                             ":01410F00109F\n"
+                             ":01500000AA05\n"
+                             ":0400000500004000B7\n"
+                             ":00000001FF\n";
+    ASSERT_TRUE(parseihex(text, "runs.hex", image, error)) << error;
+    EXPECT_EQ(ihextext(image), text);
+    image.start.reset();
+    EXPECT_EQ(ihextext(image), ":1040FF00000102030405060708090A0B0C0D0E0F39\n"
+                               ":01410F00109F\n"
+                               ":01500000AA05\n"
+                               ":00000001FF\n");
+    EXPECT_EQ(ihextext(ProgramImage{}), ":00000001FF\n");
+}
+
 TEST_F(ProgFile, SavedRangesLoadBackAndFailuresAreReported)
 {
     const std::string hex = tmp.file("out.hex"), bin = tmp.file("out.bin");

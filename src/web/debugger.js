@@ -1,0 +1,375 @@
+// The debugger view, with the contents and rules of the window's debugger
+// panel: the registers, pairs, PC, SP and flags, each editable; the
+// instructions from PC with a breakpoint button on each line; a memory view
+// of 16 bytes a row with their ASCII text that follows PC, HL or SP or a
+// typed address, whose bytes can be edited; and the list of breakpoints.
+// The kit reads the machine for it (monitor/debugview.h) and takes its
+// edits as changes of the machine, saved as after any completed command.
+// Nothing can be edited while a program runs; during a run the view follows
+// the program ten times a second. Collapsed at first on a narrow screen.
+
+import {DEBUG_FLAGS, DEBUG_REGISTERS, INSTRUCTION_ROWS, MEMORY_ROW_BYTES} from './keypad.js';
+import {copyImageIfSaved} from './storage.js';
+import {$, showRegisters} from './view.js';
+import {textAt, wasm, withText} from './wasm.js';
+
+const MEMORY_ROWS = 8;
+const MEMORY_PAGE = MEMORY_ROWS * MEMORY_ROW_BYTES;
+const MEMSIZE = 0x10000;
+const RUN_REFRESH_MS = 100;
+// What the memory view follows, as the kit numbers it (MemoryFollow).
+const FOLLOW_ADDRESS = 3;
+// Wide enough for the view beside the kit; below it starts collapsed.
+const OPEN_AT_FIRST = '(min-width: 48rem)';
+
+const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, '0');
+const wrap = (address) => ((address % MEMSIZE) + MEMSIZE) % MEMSIZE;
+
+let follow = 0;          // MemoryFollow
+let fixed = 0;           // the address followed with FOLLOW_ADDRESS
+let shownAddress = -1;   // where the memory view last moved to
+let top = 0;             // the address of its first row
+let selected = 0;        // the byte with the focus stop (and the Breakpoint button's)
+let lastRefresh = 0;
+let running = false;
+
+// The value typed into a field of `digits` digits, as the kit reads it, or
+// -1.
+const valueOf = (text, digits) => withText(text.trim(), (t) => wasm._tavro_hex_field(t, digits));
+
+// Keeps only hexadecimal digits in a field as they are typed, in capitals.
+function hexOnly(input) {
+  input.addEventListener('input', () => {
+    const clean = input.value.replace(/[^0-9a-f]/gi, '').toUpperCase().slice(0, input.maxLength);
+    if (clean !== input.value)
+      input.value = clean;
+  });
+}
+
+// An edit reached the machine: everything shows it, and it is kept as a
+// completed command is.
+function edited() {
+  refreshDebugger();
+  showRegisters();
+  copyImageIfSaved();
+}
+
+// A field that stores its value on Enter or when it is left changed, and
+// goes back to the machine's value on Esc or for a value it does not take.
+function storingField(input, store) {
+  hexOnly(input);
+  const commit = () => {
+    if (!wasm || input.readOnly || input.value === input.dataset.shown)
+      return;
+    if (store(input.value))
+      edited();
+    else
+      input.value = input.dataset.shown;
+  };
+  input.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      commit();
+      input.select();
+    } else if (e.key === 'Escape') {
+      input.value = input.dataset.shown;
+      input.select();
+    }
+  });
+  input.addEventListener('change', commit);
+  input.addEventListener('focus', () => input.select());
+}
+
+// Shows `text` in a field unless the user is typing a new value into it.
+function show(input, text) {
+  const typing = document.activeElement === input && input.value !== input.dataset.shown;
+  input.dataset.shown = text;
+  if (!typing && input.value !== text)
+    input.value = text;
+}
+
+function buildRegisters() {
+  const fields = $('register-fields');
+  for (const digits of new Set(DEBUG_REGISTERS.map((r) => r.digits))) {
+    const help = document.createElement('span');
+    help.id = 'register-help-' + digits;
+    help.className = 'for-readers';
+    help.textContent = digits + ' hexadecimal digits; Enter stores the value';
+    fields.append(help);
+  }
+  DEBUG_REGISTERS.forEach(({name, description, digits}, index) => {
+    const label = document.createElement('label');
+    const input = document.createElement('input');
+    input.id = 'register-' + name;
+    input.maxLength = digits;
+    input.size = digits;
+    input.className = 'hex digits' + digits;
+    input.spellcheck = false;
+    input.autocomplete = 'off';
+    input.setAttribute('aria-label', description);
+    input.setAttribute('aria-describedby', 'register-help-' + digits);
+    storingField(input, (text) => withText(text, (t) => wasm._tavro_set_register(index, t)) === 1);
+    label.append(name, ' ', input);
+    fields.append(label);
+  });
+  const flags = $('flag-boxes');
+  DEBUG_FLAGS.forEach(({name, description}, index) => {
+    const label = document.createElement('label');
+    label.className = 'check';
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.id = 'flag-' + name;
+    box.setAttribute('aria-label', description);
+    box.addEventListener('change', () => {
+      if (wasm && wasm._tavro_set_flag(index, box.checked ? 1 : 0))
+        edited();
+      else
+        refreshDebugger();
+    });
+    label.append(box, ' ', name);
+    flags.append(label);
+  });
+}
+
+function toggleBreakpoint(address) {
+  if (!wasm)
+    return;
+  wasm._tavro_toggle_breakpoint(address);
+  refreshDebugger();
+}
+
+function buildInstructions() {
+  const body = $('instructions').tBodies[0];
+  for (let i = 0; i < INSTRUCTION_ROWS; i++) {
+    const row = body.insertRow();
+    const mark = row.insertCell();
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'mark';
+    b.tabIndex = i === 0 ? 0 : -1;
+    b.setAttribute('aria-pressed', 'false');
+    b.addEventListener('click', () => toggleBreakpoint(Number(row.dataset.address)));
+    mark.append(b);
+    for (let c = 0; c < 3; c++)
+      row.insertCell();
+    row.addEventListener('dblclick', (e) => {
+      if (!(e.target instanceof HTMLButtonElement))
+        toggleBreakpoint(Number(row.dataset.address));
+    });
+  }
+  // One stop for Tab; the arrow keys move between the lines.
+  body.addEventListener('keydown', (e) => {
+    const buttons = [...body.querySelectorAll('button')];
+    const at = buttons.indexOf(e.target);
+    const to = {ArrowUp: at - 1, ArrowDown: at + 1, Home: 0, End: buttons.length - 1}[e.key];
+    if (at < 0 || to === undefined || to < 0 || to >= buttons.length)
+      return;
+    e.preventDefault();
+    buttons.forEach((b, i) => { b.tabIndex = i === to ? 0 : -1; });
+    buttons[to].focus();
+  });
+}
+
+// The byte field of an address shown, or null.
+const byteField = (address) => $('memory').querySelector(`input[data-address="${address}"]`);
+
+// Moves the focus stop to the byte at `address`, scrolling the view to
+// show it.
+function selectByte(address, focus) {
+  selected = wrap(address);
+  const offset = wrap(selected - top);
+  if (offset >= MEMORY_PAGE) {
+    // Past the last row the byte's row comes last; before the first, first.
+    const row = selected - (selected % MEMORY_ROW_BYTES);
+    top = offset < MEMSIZE / 2 ? wrap(row - MEMORY_PAGE + MEMORY_ROW_BYTES) : row;
+    showMemory();
+  }
+  for (const input of $('memory').querySelectorAll('input'))
+    input.tabIndex = Number(input.dataset.address) === selected ? 0 : -1;
+  if (focus) {
+    const field = byteField(selected);
+    if (field)
+      field.focus();
+  }
+}
+
+function buildMemory() {
+  const head = $('memory').tHead.rows[0];
+  for (let i = 0; i < MEMORY_ROW_BYTES; i++) {
+    const th = document.createElement('th');
+    th.scope = 'col';
+    th.textContent = hex(i, 1);
+    head.append(th);
+  }
+  const ascii = document.createElement('th');
+  ascii.scope = 'col';
+  ascii.textContent = 'ASCII';
+  head.append(ascii);
+  const body = $('memory').tBodies[0];
+  for (let r = 0; r < MEMORY_ROWS; r++) {
+    const row = body.insertRow();
+    const th = document.createElement('th');
+    th.scope = 'row';
+    row.append(th);
+    for (let i = 0; i < MEMORY_ROW_BYTES; i++) {
+      const input = document.createElement('input');
+      input.className = 'byte';
+      input.maxLength = 2;
+      input.spellcheck = false;
+      input.autocomplete = 'off';
+      input.tabIndex = -1;
+      storingField(input, (text) => {
+        const address = Number(input.dataset.address);
+        return withText(text, (t) => wasm._tavro_store_byte(address, t)) === 1;
+      });
+      input.addEventListener('focus', () => {
+        selected = Number(input.dataset.address);
+        selectByte(selected, false);
+      });
+      row.insertCell().append(input);
+    }
+    row.insertCell().className = 'ascii';
+  }
+  // The arrow keys, Page Up and Page Down move; Ctrl+B sets or clears a
+  // breakpoint.
+  body.addEventListener('keydown', (e) => {
+    if (!(e.target instanceof HTMLInputElement))
+      return;
+    if (e.key === 'b' && e.ctrlKey && !e.altKey && !e.shiftKey) {
+      e.preventDefault();
+      toggleBreakpoint(selected);
+      return;
+    }
+    if (e.ctrlKey || e.altKey || e.metaKey)
+      return;
+    const step = {ArrowLeft: -1, ArrowRight: 1, ArrowUp: -MEMORY_ROW_BYTES, ArrowDown: MEMORY_ROW_BYTES,
+                  PageUp: -MEMORY_PAGE, PageDown: MEMORY_PAGE}[e.key];
+    if (step === undefined)
+      return;
+    e.preventDefault();
+    e.target.dispatchEvent(new Event('change'));
+    selectByte(selected + step, true);
+  });
+  $('memory-scroll').addEventListener('wheel', (e) => {
+    if (e.deltaY === 0)
+      return;
+    e.preventDefault();
+    scrollRows(e.deltaY > 0 ? 1 : -1);
+  }, {passive: false});
+  $('memory-up').addEventListener('click', () => scrollRows(-MEMORY_ROWS));
+  $('memory-down').addEventListener('click', () => scrollRows(MEMORY_ROWS));
+  $('memory-breakpoint').addEventListener('click', () => toggleBreakpoint(selected));
+  $('memory-follow').addEventListener('change', (e) => {
+    follow = Number(e.target.value);
+    if (follow === FOLLOW_ADDRESS)
+      fixed = top;
+    shownAddress = -1;
+    refreshDebugger();
+  });
+  const address = $('memory-address');
+  hexOnly(address);
+  address.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || !wasm)
+      return;
+    e.preventDefault();
+    const at = valueOf(address.value, 4);
+    if (at < 0)
+      return;
+    follow = FOLLOW_ADDRESS;
+    fixed = at;
+    $('memory-follow').value = String(FOLLOW_ADDRESS);
+    address.value = hex(at, 4);
+    shownAddress = -1;
+    refreshDebugger();
+  });
+}
+
+function scrollRows(rows) {
+  top = wrap(top + rows * MEMORY_ROW_BYTES);
+  showMemory();
+  selectByte(wrap(top + (selected % MEMORY_ROW_BYTES)), false);
+}
+
+export function buildDebugger() {
+  buildRegisters();
+  buildInstructions();
+  buildMemory();
+  const details = $('debugger');
+  details.open = matchMedia(OPEN_AT_FIRST).matches;
+  details.addEventListener('toggle', () => refreshDebugger());
+}
+
+function showMemory() {
+  if (!wasm)
+    return;
+  const rows = JSON.parse(textAt(wasm._tavro_debug_memory(top, MEMORY_ROWS)));
+  const body = $('memory').tBodies[0];
+  rows.forEach(({address, bytes, ascii, breaks}, r) => {
+    const row = body.rows[r];
+    row.cells[0].textContent = hex(address, 4);
+    bytes.forEach((byte, i) => {
+      const input = row.cells[i + 1].firstChild;
+      const at = wrap(address + i);
+      const breakpoint = (breaks & (1 << i)) !== 0;
+      input.dataset.address = String(at);
+      input.readOnly = running;
+      input.classList.toggle('breakpoint', breakpoint);
+      input.setAttribute('aria-label', hex(at, 4) + (breakpoint ? ', breakpoint' : ''));
+      show(input, byte);
+    });
+    const text = row.cells[MEMORY_ROW_BYTES + 1];
+    text.textContent = ascii;
+    text.setAttribute('aria-label', 'ASCII ' + ascii);
+  });
+}
+
+// Shows the machine as it is now.
+export function refreshDebugger() {
+  lastRefresh = performance.now();
+  if (!wasm || !$('debugger').open)
+    return;
+  const state = JSON.parse(textAt(wasm._tavro_debug_state(follow, fixed)));
+  running = state.running;
+  DEBUG_REGISTERS.forEach(({name}, i) => {
+    const input = $('register-' + name);
+    input.readOnly = running;
+    show(input, state.registers[i]);
+  });
+  DEBUG_FLAGS.forEach(({name}, i) => {
+    const box = $('flag-' + name);
+    box.disabled = running;
+    box.checked = state.flags[i] === 1;
+  });
+  const rows = $('instructions').tBodies[0].rows;
+  state.instructions.forEach(({address, bytes, text, pc, breakpoint, spoken}, i) => {
+    const row = rows[i];
+    row.dataset.address = String(address);
+    row.classList.toggle('pc', pc);
+    row.classList.toggle('breakpoint', breakpoint);
+    const b = row.cells[0].firstChild;
+    b.textContent = (pc ? '\u25B6' : '') + (breakpoint ? '\u25CF' : '');
+    b.setAttribute('aria-label', spoken);
+    b.setAttribute('aria-pressed', breakpoint ? 'true' : 'false');
+    row.cells[1].textContent = hex(address, 4);
+    row.cells[2].textContent = bytes;
+    row.cells[3].textContent = text;
+  });
+  const list = $('breakpoint-list');
+  list.textContent = state.breakpoints;
+  // The view moves only when the followed address does, so the user can
+  // look around between steps.
+  if (state.followed !== shownAddress) {
+    shownAddress = state.followed;
+    top = shownAddress - (shownAddress % MEMORY_ROW_BYTES);
+    if (!$('memory').contains(document.activeElement))
+      selected = shownAddress;
+  }
+  showMemory();
+  selectByte(selected, false);
+}
+
+// During a run: the view follows the program ten times a second.
+export function refreshDebuggerDuringRun() {
+  if (performance.now() - lastRefresh >= RUN_REFRESH_MS)
+    refreshDebugger();
+}
