@@ -8,8 +8,8 @@
 #include "core/cpu/exec.h"
 #include "core/cpu/task85.h"
 #include "core/trace/trace.h"
+#include "monitor/debugview.h"
 #include "support/benchmain.h"
-#include "ui/breakpoints.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/programfiles.h"
@@ -109,7 +109,7 @@ void BM_PanelRefresh(benchmark::State &state)
     if (window->debugger()->isHidden())
         window->command(ID_VIEW_DEBUGGER);
     task85 &t = *inittask();
-    const Breakpoints none;
+    const BreakpointSet none;
     DebuggerPanel own(none, nullptr);
     DebuggerPanel *panel = &own;
     panel->setTask(&t);

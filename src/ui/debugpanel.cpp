@@ -2,7 +2,6 @@
 
 #include "ui/instructionlist.h"
 #include "ui/memorytable.h"
-#include "ui/paneltext.h"
 #include "ui/registerfields.h"
 
 #include <QApplication>
@@ -12,7 +11,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-DebuggerPanel::DebuggerPanel(const Breakpoints &breakpoints, QWidget *parent)
+DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     : QDockWidget(QStringLiteral("Debugger"), parent)
     , breaks(breakpoints)
     , registers(new RegisterFields)
@@ -92,11 +91,7 @@ void DebuggerPanel::refreshDuringRun()
 
 void DebuggerPanel::showBreakpoints()
 {
-    QStringList at;
-    for (std::uint16_t a : breaks.list())
-        at << hexText(a, 4);
-    const QString text = at.isEmpty() ? QStringLiteral("Breakpoints: none")
-                                      : QStringLiteral("Breakpoints: ") + at.join(QStringLiteral(", "));
+    const QString text = QString::fromStdString(breakpointsText(breaks));
     breakpointList->setText(text);
     breakpointList->setAccessibleName(text);
     if (task) {

@@ -2,12 +2,13 @@
 // can be edited in place, the instructions from PC on, a hex and ASCII view
 // of memory that can be edited in place, and the breakpoints. It docks
 // beside the kit or floats as a window of its own; the main window tells it
-// when to refresh and acts on its signals (autosave, breakpoints). The
+// when to refresh and acts on its signals (autosave, breakpoints). What it
+// shows is the debugger's view of the machine (monitor/debugview.h); the
 // breakpoints are the window's: the panel shows them and asks for changes.
 #pragma once
 
 #include "core/cpu/task85.h"
-#include "ui/breakpoints.h"
+#include "monitor/debugview.h"
 
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ public:
     // few per cent (bench_window).
     static constexpr int RUN_REFRESH_MS = 100;
 
-    DebuggerPanel(const Breakpoints &breakpoints, QWidget *parent);
+    DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent);
 
     void setTask(task85 *t);
     // Shows the machine state as it is now.
@@ -60,7 +61,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    const Breakpoints &breaks;
+    const BreakpointSet &breaks;
     task85 *task = nullptr;
     RegisterFields *registers;
     InstructionList *instructions;

@@ -1,6 +1,5 @@
 #include "ui/instructionlist.h"
 
-#include "core/tools/disasm.h"
 #include "ui/paneltext.h"
 
 #include <QHeaderView>
@@ -16,7 +15,7 @@ const QString PC_MARK = QStringLiteral("\u25B6");    // a right-pointing triangl
 
 } // namespace
 
-InstructionModel::InstructionModel(const Breakpoints &breakpoints, QObject *parent)
+InstructionModel::InstructionModel(const BreakpointSet &breakpoints, QObject *parent)
     : QAbstractTableModel(parent)
     , breaks(breakpoints)
 {}
@@ -25,33 +24,21 @@ void InstructionModel::reload()
 {
     if (!task)
         return;
-    std::uint16_t at = addr16(task->PC);
+    const std::vector<InstructionRow> now = instructionRows(*task, breaks, ROWS);
     for (int row = 0; row < ROWS; ++row) {
-        const disassembly d = disassemble(task->memory, at);
+        const InstructionRow &r = now[static_cast<std::size_t>(row)];
         Row next;
-        next.address = at;
-        QString bytes;
-        for (int i = 0; i < d.length; ++i)
-            bytes += (i ? QStringLiteral(" ") : QString()) +
-                     hexText(task->memory[static_cast<std::uint16_t>(at + i)], 2);
-        const char *note = instructionnote(task->memory[at]);
-        const QString text = QString::fromStdString(d.text) +
-                             (note ? QStringLiteral("  ; ") + QString::fromLatin1(note) : QString());
-        next.text[MARK] = (row == 0 ? PC_MARK : QString()) + (breaks.has(at) ? BREAK_MARK : QString());
-        next.text[ADDRESS] = hexText(at, 4);
-        next.text[BYTES] = bytes;
-        next.text[TEXT] = text;
-        next.spoken = QStringLiteral("%1 %2").arg(hexText(at, 4), text);
-        if (row == 0)
-            next.spoken += QStringLiteral(", at PC");
-        if (breaks.has(at))
-            next.spoken += QStringLiteral(", breakpoint");
+        next.address = r.address;
+        next.text[MARK] = (r.atPC ? PC_MARK : QString()) + (r.breakpoint ? BREAK_MARK : QString());
+        next.text[ADDRESS] = hexText(r.address, 4);
+        next.text[BYTES] = QString::fromStdString(r.bytes);
+        next.text[TEXT] = QString::fromStdString(r.text);
+        next.spoken = QString::fromStdString(instructionSpoken(r));
         Row &shown = rows[static_cast<std::size_t>(row)];
         if (!(shown == next)) {
             shown = next;
             emit dataChanged(index(row, 0), index(row, COLUMNS - 1));
         }
-        at = static_cast<std::uint16_t>(at + d.length);
     }
 }
 
@@ -90,7 +77,7 @@ QVariant InstructionModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
-InstructionList::InstructionList(const Breakpoints &breakpoints, QWidget *parent)
+InstructionList::InstructionList(const BreakpointSet &breakpoints, QWidget *parent)
     : QGroupBox(QStringLiteral("Instructions from PC"), parent)
     , model(new InstructionModel(breakpoints, this))
     , view(new QTreeView)

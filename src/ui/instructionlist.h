@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/cpu/task85.h"
-#include "ui/breakpoints.h"
+#include "monitor/debugview.h"
 
 #include <QAbstractTableModel>
 #include <QGroupBox>
@@ -16,16 +16,15 @@
 
 class QTreeView;
 
-// The instructions from PC on, disassembled from memory when told to.
+// The instructions from PC on (instructionRows), read again when told to.
 class InstructionModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // Instructions shown from PC on.
-    static constexpr int ROWS = 8;
+    static constexpr int ROWS = INSTRUCTION_ROWS;
     enum Column : int { MARK, ADDRESS, BYTES, TEXT, COLUMNS };
 
-    InstructionModel(const Breakpoints &breakpoints, QObject *parent);
+    InstructionModel(const BreakpointSet &breakpoints, QObject *parent);
     void setTask(task85 *t) { task = t; }
     // Disassembles again from PC; the view is told of the rows that differ.
     void reload();
@@ -44,7 +43,7 @@ private:
         bool operator==(const Row &) const = default;
     };
 
-    const Breakpoints &breaks;
+    const BreakpointSet &breaks;
     task85 *task = nullptr;
     std::array<Row, ROWS> rows;
 };
@@ -54,7 +53,7 @@ class InstructionList : public QGroupBox {
     Q_OBJECT
 
 public:
-    InstructionList(const Breakpoints &breakpoints, QWidget *parent = nullptr);
+    InstructionList(const BreakpointSet &breakpoints, QWidget *parent = nullptr);
     void setTask(task85 *t) { model->setTask(t); }
     void refresh() { model->reload(); }
 

@@ -20,7 +20,7 @@
 // ---------------------------------------------------------------------------
 // The model
 
-MemoryModel::MemoryModel(const Breakpoints &breakpoints, QObject *parent)
+MemoryModel::MemoryModel(const BreakpointSet &breakpoints, QObject *parent)
     : QAbstractTableModel(parent)
     , breaks(breakpoints)
 {}
@@ -85,11 +85,7 @@ QVariant MemoryModel::data(const QModelIndex &index, int role) const
     if (index.column() == ASCII_COLUMN) {
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};
-        QString text;
-        for (int i = 0; i < BYTES_PER_ROW; ++i) {
-            const std::uint8_t b = task->memory[at + i];
-            text += b >= 0x20 && b < 0x7F ? QChar(b) : QChar(u'.');
-        }
+        const QString text = QString::fromStdString(memoryAscii(*task, at));
         return role == Qt::DisplayRole ? text : QStringLiteral("ASCII %1").arg(text);
     }
     const QString byte = hexText(task->memory[at], 2);
@@ -149,7 +145,7 @@ bool MemoryModel::setData(const QModelIndex &index, const QVariant &value, int r
 // ---------------------------------------------------------------------------
 // The table in its box
 
-MemoryTable::MemoryTable(const Breakpoints &breakpoints, QWidget *parent)
+MemoryTable::MemoryTable(const BreakpointSet &breakpoints, QWidget *parent)
     : QGroupBox(QStringLiteral("Memory"), parent)
     , model(new MemoryModel(breakpoints, this))
 {
@@ -197,12 +193,10 @@ QLayout *MemoryTable::buildControls()
 
     connect(breakButton, &QPushButton::clicked, this, [this] { askAtCursor(); });
     connect(followBox, &QComboBox::activated, this,
-            [this](int index) { follow(static_cast<Follow>(index), fixedAddress); });
+            [this](int index) { follow(static_cast<MemoryFollow>(index), fixedAddress); });
     connect(addressEdit, &QLineEdit::returnPressed, this, [this] {
-        bool ok = false;
-        const unsigned at = addressEdit->text().toUInt(&ok, 16);
-        if (ok)
-            follow(Follow::Address, static_cast<std::uint16_t>(at));
+        if (const std::optional<unsigned> at = parseHexField(addressEdit->text().toStdString(), 4))
+            follow(MemoryFollow::Address, static_cast<std::uint16_t>(*at));
     });
     return controls;
 }
@@ -252,27 +246,12 @@ void MemoryTable::setTask(task85 *t)
     model->reload();
 }
 
-std::uint16_t MemoryTable::followedAddress() const
-{
-    switch (following) {
-    case Follow::PC:
-        return addr16(task->PC);
-    case Follow::HL:
-        return hladdr(*task);
-    case Follow::SP:
-        return addr16(task->SP);
-    case Follow::Address:
-        break;
-    }
-    return fixedAddress;
-}
-
 void MemoryTable::refresh()
 {
     if (!task)
         return;
     model->reloadChanged();
-    const std::uint16_t at = followedAddress();
+    const std::uint16_t at = followedAddress(*task, following, fixedAddress);
     // The view moves only when the followed address does, so the user can
     // look around between steps.
     if (shownAddress == at)
@@ -286,12 +265,12 @@ void MemoryTable::refresh()
         view->setCurrentIndex(index);
 }
 
-void MemoryTable::follow(Follow what, std::uint16_t address)
+void MemoryTable::follow(MemoryFollow what, std::uint16_t address)
 {
     following = what;
     fixedAddress = address;
     followBox->setCurrentIndex(static_cast<int>(what));
-    if (what == Follow::Address) {
+    if (what == MemoryFollow::Address) {
         addressShown = hexText(address, 4);
         addressEdit->setText(addressShown);
     }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/cpu/task85.h"
-#include "ui/breakpoints.h"
+#include "monitor/debugview.h"
 
 #include <QAbstractTableModel>
 #include <QGroupBox>
@@ -23,11 +23,11 @@ class MemoryModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int BYTES_PER_ROW = 16;
+    static constexpr int BYTES_PER_ROW = MEMORY_ROW_BYTES;
     static constexpr int ROWS = MEMSIZE / BYTES_PER_ROW;
     static constexpr int ASCII_COLUMN = BYTES_PER_ROW;
 
-    MemoryModel(const Breakpoints &breakpoints, QObject *parent);
+    MemoryModel(const BreakpointSet &breakpoints, QObject *parent);
     void setTask(task85 *t) { task = t; }
     void setEditable(bool editable) { mayEdit = editable; }
     // Everything is read again from memory.
@@ -49,7 +49,7 @@ signals:
     void byteStored(std::uint16_t address);
 
 private:
-    const Breakpoints &breaks;
+    const BreakpointSet &breaks;
     task85 *task = nullptr;
     bool mayEdit = true;
     std::vector<std::uint8_t> lastRead; // memory as the view last read it
@@ -60,7 +60,7 @@ class MemoryTable : public QGroupBox {
     Q_OBJECT
 
 public:
-    MemoryTable(const Breakpoints &breakpoints, QWidget *parent = nullptr);
+    MemoryTable(const BreakpointSet &breakpoints, QWidget *parent = nullptr);
     void setTask(task85 *t);
     void setEditable(bool editable) { model->setEditable(editable); }
     // Shows the bytes that changed, and moves to the followed address when
@@ -79,14 +79,11 @@ signals:
     void breakpointAsked(std::uint16_t address);
 
 private:
-    // The order of the choices of the follow box.
-    enum class Follow { PC, HL, SP, Address };
-
     QLayout *buildControls();
     void buildView();
-    // The view follows PC, HL or SP, or stays at `address`.
-    void follow(Follow what, std::uint16_t address);
-    std::uint16_t followedAddress() const;
+    // The view follows PC, HL or SP, or stays at `address`; the choices of
+    // the follow box are in the order of MemoryFollow.
+    void follow(MemoryFollow what, std::uint16_t address);
     void askAtCursor();
 
     task85 *task = nullptr;
@@ -95,7 +92,7 @@ private:
     QComboBox *followBox = nullptr;
     QLineEdit *addressEdit = nullptr;
     QString addressShown; // the Go to field's text but for what is being typed
-    Follow following = Follow::PC;
+    MemoryFollow following = MemoryFollow::PC;
     std::uint16_t fixedAddress = 0;
     int shownAddress = -1; // where the view last moved to
 };

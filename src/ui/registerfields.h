@@ -1,9 +1,10 @@
 // The debugger panel's registers: A B C D E H L, the pairs BC DE HL, PC and
 // SP as fields of hexadecimal digits, and the five flags as check boxes,
-// each edited in place. Used by the debugger panel.
+// each edited in place, as the debugger's view of the machine lists them
+// (monitor/debugview.h). Used by the debugger panel.
 #pragma once
 
-#include "core/cpu/task85.h"
+#include "monitor/debugview.h"
 
 #include <QGroupBox>
 

@@ -9,8 +9,8 @@
 #include "core/cpu/exec.h"
 #include "core/cpu/timing.h"
 #include "monitor/autosave.h"
+#include "monitor/debugview.h"
 #include "monitor/monitor.h"
-#include "ui/breakpoints.h"
 #include "ui/helpwindows.h"
 #include "ui/splashwindow.h"
 
@@ -131,7 +131,7 @@ private:
     DebuggerPanel *panel = nullptr;
     std::unique_ptr<WindowSettings> settings;
 
-    Breakpoints breakpoints; // where a GO run stops
+    BreakpointSet breakpoints; // where a GO run stops
     runcontrol runctl;
     std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
     QElapsedTimer runClock;
