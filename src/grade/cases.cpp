@@ -2,6 +2,7 @@
 // turned into a CaseFile, with the first fault reported by its line.
 #include "grade/cases.h"
 
+#include "core/files/hex.h"
 #include "core/files/progfile.h"
 
 #include <toml++/toml.h>
@@ -35,17 +36,6 @@ const char *typetext(const toml::node &n)
     default:
         return "a date or time";
     }
-}
-
-int hexdigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // Exactly `digits` hexadecimal digits.

@@ -40,19 +40,6 @@ std::string hex4(unsigned v)
     return text;
 }
 
-// 1000000 -> "1,000,000".
-std::string grouped(std::uint64_t n)
-{
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // A display text in quotes, anything the display shows that is no ASCII
 // sign written as \xNN.
 std::string displayquoted(const std::string &text)

@@ -10,19 +10,6 @@ namespace {
 
 constexpr const char *SEPARATOR = " \u00B7 ";
 
-// 5536273 -> "5,536,273".
-std::string grouped(std::uint64_t n)
-{
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 std::string counted(std::uint64_t n, const char *one, const char *many)
 {
     return grouped(n) + " " + (n == 1 ? one : many);
@@ -183,4 +170,16 @@ std::string statusline(ActivityEnd how, const task85 &t, std::uint32_t khz)
     if (!warning.empty())
         line += SEPARATOR + warning;
     return line;
+}
+
+std::string grouped(std::uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
 }

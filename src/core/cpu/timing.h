@@ -38,6 +38,10 @@ std::uint64_t tstatemicros(std::uint64_t tstates, std::uint32_t khz);
 // That time in seconds with six decimals: "1.802172".
 std::string secondstext(std::uint64_t tstates, std::uint32_t khz);
 
+// A whole number with a comma between each group of three digits:
+// 5536273 -> "5,536,273".
+std::string grouped(std::uint64_t n);
+
 // The text of tavro-cli's TIME line: "N instructions, M T-states, S s at F MHz".
 std::string timelinetext(const activity &a, std::uint32_t khz);
 
