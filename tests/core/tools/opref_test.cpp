@@ -33,11 +33,13 @@ TEST(OpcodeReference, OneRowPerOpcodeWithFormBytesTimeFlagsAndEmulation)
              "<tr><td>CD</td><td>CALL addr</td><td>3</td><td>18</td><td></td><td>yes</td></tr>",
              "<tr><td>D3</td><td>OUT port</td><td>2</td><td>4</td><td></td><td>no</td></tr>",
              "<tr><td>30</td><td>SIM</td><td>1</td><td>4</td><td></td><td>no</td></tr>",
-             "<tr><td>CF</td><td>RST 1</td><td>1</td><td>4</td><td></td><td>stops the run on this "
-             "kit</td></tr>",
              "<tr><td>08</td><td><em>undefined</em></td><td>1</td><td>4</td><td></td><td>no</td></tr>",
          })
         EXPECT_NE(table.find(row), std::string::npos) << row;
+    // The stop opcode is carried out by the drivers: its column says what it does.
+    const std::string stop = std::string("<tr><td>CF</td><td>RST 1</td><td>1</td><td>4</td><td></td>") +
+                             "<td>stops the run on this kit</td></tr>";
+    EXPECT_NE(table.find(stop), std::string::npos) << stop;
 }
 
 TEST(OpcodeReference, GoesBetweenTheMarksReplacingWhatStoodThere)
