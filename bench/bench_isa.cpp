@@ -133,7 +133,7 @@ inline void push(plaincpu &r, std::uint8_t hi, std::uint8_t lo)
 enum class statein { registers, memory };
 
 template <statein where>
-std::uint64_t plainrun(plaincpu &state)
+[[gnu::noinline]] std::uint64_t plainrun(plaincpu &state)
 {
     plaincpu local = state;
     plaincpu &r = where == statein::registers ? local : state;

@@ -1,8 +1,12 @@
 // The two execution drivers: `runtask` runs from PC until the program stops,
-// `steptask` executes one instruction. Both dispatch through the machine
-// state's `ophandlers`, serve the monitor entry addresses (entries.h)
-// themselves and write trace lines to the log (trace.h). The monitor calls
-// them; a front end reaches them only through the monitor.
+// `steptask` executes one instruction. Both serve the monitor entry
+// addresses (entries.h) themselves and write trace lines to the log
+// (trace.h). `steptask` dispatches through the machine state's
+// `ophandlers`; so does `runtask` when any opcode there is bound to another
+// handler than the opcode table's, and otherwise it runs the table's
+// handlers inlined into its own loop, with the registers in the
+// processor's, to the same effect. The monitor calls them; a front end
+// reaches them only through the monitor.
 #pragma once
 
 #include "core/cpu/task85.h"
@@ -37,9 +41,10 @@ protected:
 // paced run waits.
 //
 // A nonzero `pacekhz` paces the run to a real kit clocked at that many kHz:
-// slices are cut to at most `PACE_STEP_MS` of the kit's time, and after each
-// one the driver waits until the wall clock has caught up with the T-states
-// executed, checking `stop` at least every `PACE_POLL_MS`.
+// slices are cut to at most `PACE_STEP_MS` of the kit's time (and never
+// longer than `SLICE`), and after each one the driver waits until the wall
+// clock has caught up with the T-states executed, checking `stop` at least
+// every `PACE_POLL_MS`.
 struct runcontrol {
     static constexpr std::uint64_t SLICE = 16384;
     static constexpr std::uint32_t PACE_STEP_MS = 10;
