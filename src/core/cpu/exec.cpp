@@ -184,17 +184,21 @@ inline std::uint64_t executedin(const task85 &r, const slicestart &s)
 }
 
 // The machine record `t` brought up to date from the slice's record `r`,
-// and `r` from `t` after something else may have changed `t`.
+// and `r` from `t` after something else may have changed `t`, the slice
+// having executed `executed` instructions.
+// When the slice runs on the machine record itself, only the count moves.
 inline void writeback(task85 &t, const task85 &r, const slicestart &s)
 {
-    copyregs(t, r);
-    t.stats.tstates = s.tstates + (r.stats.tstates & TSTATEBITS);
-    t.stats.instructions = s.instructions + executedin(r, s);
-}
-inline void reload(task85 &r, const task85 &t, const slicestart &s)
-{
+    if (&t != &r)
+        copyregs(t, r);
     const std::uint64_t executed = executedin(r, s);
-    copyregs(r, t);
+    t.stats.tstates = s.tstates + (r.stats.tstates & TSTATEBITS);
+    t.stats.instructions = s.instructions + executed;
+}
+inline void reload(task85 &r, const task85 &t, const slicestart &s, std::uint64_t executed)
+{
+    if (&t != &r)
+        copyregs(r, t);
     r.stats.tstates = s.count + (executed << INSTRUCTIONBIT) + (t.stats.tstates - s.tstates);
 }
 
@@ -228,17 +232,19 @@ inline stepped execute(task85 &r, const slicestart &s)
 }
 
 // The same slice as handlerslice, with the opcode table's handlers inlined
-// into it, one case of a switch per opcode, run on a record of the slice's
-// own, `r`, which holds what they touch: PC, SP, the registers, M, the
-// flags, the memory's address, and in stats.tstates the slice's count
+// into it, one case of a switch per opcode. Untraced, it runs on a record
+// of its own, `r`, which holds what they touch: PC, SP, the registers, M,
+// the flags, the memory's address, and in stats.tstates the slice's count
 // (above). No call takes r's address, so the compiler keeps its fields in
 // registers. The machine record `t` is brought up to date from r wherever
-// anything else may look at it: before a trace line, before a monitor entry
-// is served, around an opcode the kit does not emulate (whose handler,
-// taken from the machine's handler table, warns), and at the slice's end.
-// Every call inside is inlined (flatten), the handlers included, since one
-// left out of line would take r's address. A copy for each choice of trace
-// and breakpoints, so the loop a run takes tests neither.
+// anything else may look at it: before a monitor entry is served, around
+// an opcode the kit does not emulate (whose handler, taken from the
+// machine's handler table, warns), and at the slice's end. Traced, r is the
+// machine record itself, which each trace line reads, and only the count
+// is kept as above. Every call inside is inlined (flatten), the handlers
+// included, since one left out of line would take r's address. A copy for
+// each choice of trace and breakpoints, so the loop a run takes tests
+// neither.
 //
 // Each pass tests, in this order, the slice's end, a breakpoint, the trace
 // line and a monitor entry, then executes the instruction. The stop opcode
@@ -251,9 +257,14 @@ template <bool Traced, bool Breaks>
 {
     runtrace cursor = trace;
     const slicestart s{t.stats.instructions, t.stats.tstates, 0 - (count << INSTRUCTIONBIT)};
-    task85 r; // only the fields named above are set and used
-    copyregs(r, t);
-    r.memory = t.memory;
+    // Traced, the slice runs on the machine record itself, which every
+    // trace line reads: a copy would be written back before each line.
+    task85 own; // only the fields named above are set and used
+    task85 &r = Traced ? t : own;
+    if constexpr (!Traced) {
+        copyregs(r, t);
+        r.memory = t.memory;
+    }
     r.stats.tstates = s.count;
     sliceend end = sliceend::spent;
     for (;;) {
@@ -272,7 +283,6 @@ template <bool Traced, bool Breaks>
                 end = sliceend::stopped;
                 break;
             }
-            copyregs(t, r);
             cursor.line(t);
         }
         if (r.PC <= LASTENTRY) [[unlikely]] {
@@ -281,9 +291,10 @@ template <bool Traced, bool Breaks>
                     end = sliceend::stopped;
                     break;
                 }
+                const std::uint64_t executed = executedin(r, s);
                 writeback(t, r, s);
                 const bool returned = serveentryaside(t, ds);
-                reload(r, t, s);
+                reload(r, t, s, executed);
                 if (returned) {
                     end = sliceend::returned;
                     break;
@@ -300,18 +311,18 @@ template <bool Traced, bool Breaks>
         }
 #undef TAVRO_CASE
         if (outcome == stepped::aside) [[unlikely]] {
+            const std::uint64_t executed = executedin(r, s);
             writeback(t, r, s);
             dispatchaside(t);
-            reload(r, t, s);
-            r.stats.tstates += ONEINSTRUCTION;
+            reload(r, t, s, executed + 1);
         } else if (outcome == stepped::stopcode) {
             end = sliceend::stopped;
             break;
         }
     }
+    done = executedin(r, s);
     writeback(t, r, s);
     trace = cursor;
-    done = executedin(r, s);
     return end;
 }
 
