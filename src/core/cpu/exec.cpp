@@ -57,17 +57,6 @@ inline std::uint8_t dispatch(task85 &t)
 }
 [[gnu::cold, gnu::noinline]] void dispatchaside(task85 &t) { t.stats.tstates += dispatch(t); }
 
-// True while every opcode is bound to its handler of the opcode table, as
-// loadhandlers leaves the machine: then a run may execute the table's
-// handlers inlined in its own loop.
-bool boundtotable(const task85 &t)
-{
-    for (int op = 0; op < 256; ++op)
-        if (t.ophandlers[op] != opcodes[op].handler)
-            return false;
-    return true;
-}
-
 using paceclock = std::chrono::steady_clock;
 
 // The wall-clock time at which a real kit at `khz` would have executed
@@ -344,6 +333,14 @@ std::uint64_t pacedslice(std::uint32_t khz)
     return std::max<std::uint64_t>(1, stepcycles / MAX_TSTATES);
 }
 
+bool runsinlined(const task85 &t)
+{
+    for (int op = 0; op < 256; ++op)
+        if (t.ophandlers[op] != opcodes[op].handler)
+            return false;
+    return true;
+}
+
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
 {
     beginlog(true);
@@ -363,7 +360,7 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         const std::uint64_t fullslice =
             pacekhz != 0 ? std::min(pacedslice(pacekhz), runcontrol::SLICE) : runcontrol::SLICE;
         const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
-        const slicerunner inlined = boundtotable(t) ? inlinedslicefor(traced, breaks != nullptr) : nullptr;
+        const slicerunner inlined = runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr) : nullptr;
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)

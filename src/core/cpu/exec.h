@@ -68,3 +68,8 @@ std::uint64_t pacedslice(std::uint32_t khz);
 // Both drivers add what they execute to t.stats and never clear it.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
 int steptask(task85 &t, DisplayServices &ds);
+
+// Whether runtask runs the opcode table's handlers inlined for `t`: while
+// every opcode of `t.ophandlers` is bound to its handler of the opcode
+// table, as loadhandlers leaves it.
+bool runsinlined(const task85 &t);
