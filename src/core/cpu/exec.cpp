@@ -262,9 +262,11 @@ template <bool Traced, bool Breaks>
             break;
         }
         if constexpr (Breaks) {
-            if (breaks[r.PC] != 0 && (executedin(r, s) != 0 || !first)) [[unlikely]] {
-                end = atstop(r, s) ? sliceend::stopped : sliceend::atbreak;
-                break;
+            if (breaks[r.PC] != 0) [[unlikely]] {
+                if (executedin(r, s) != 0 || !first) {
+                    end = atstop(r, s) ? sliceend::stopped : sliceend::atbreak;
+                    break;
+                }
             }
         }
         if constexpr (Traced) {
