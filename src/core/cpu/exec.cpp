@@ -231,16 +231,17 @@ inline stepped execute(task85 &r, const slicestart &s)
 // machine's handler table, warns), and at the slice's end. Traced, r is the
 // machine record itself, which each trace line reads, and only the count
 // is kept as above. Every call inside is inlined (flatten), the handlers
-// included, since one left out of line would take r's address. A copy for
-// each choice of trace and breakpoints, so the loop a run takes tests
-// neither.
+// included, since one left out of line would take r's address. Untraced,
+// a copy for each choice of breakpoints, so the loop a run takes does not
+// test it; traced, one copy that looks at `breaks` when there is a table,
+// since the line costs far more.
 //
 // Each pass tests, in this order, the slice's end, a breakpoint, the trace
 // line and a monitor entry, then executes the instruction. The stop opcode
 // has a case of its own that ends the slice, and the tests before it look
 // for it only where they find something, so the loop tests for it no more
 // than for any other opcode, and ends as handlerslice does.
-template <bool Traced, bool Breaks>
+template <bool Traced, bool Breaks = false>
 [[gnu::flatten]] sliceend inlinedslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
                                        const std::uint8_t *breaks, runtrace &trace, std::uint64_t &done)
 {
@@ -261,7 +262,7 @@ template <bool Traced, bool Breaks>
             end = r.memory[r.PC] == STOPOPCODE ? sliceend::stopped : sliceend::spent;
             break;
         }
-        if constexpr (Breaks) {
+        if (Traced ? breaks != nullptr : Breaks) {
             if (breaks[r.PC] != 0) [[unlikely]] {
                 if (executedin(r, s) != 0 || !first) {
                     end = atstop(r, s) ? sliceend::stopped : sliceend::atbreak;
@@ -323,7 +324,7 @@ using slicerunner = sliceend (*)(task85 &, DisplayServices &, std::uint64_t, boo
 slicerunner inlinedslicefor(bool traced, bool breaks)
 {
     if (traced)
-        return breaks ? inlinedslice<true, true> : inlinedslice<true, false>;
+        return inlinedslice<true>;
     return breaks ? inlinedslice<false, true> : inlinedslice<false, false>;
 }
 
