@@ -183,7 +183,7 @@ protected:
     // Runs `setup` both ways and expects the same run; returns the run.
     runseen expectsame(const runsetup &setup)
     {
-        const runseen a = run(setup, true);
+        runseen a = run(setup, true);
         const runseen b = run(setup, false);
         EXPECT_EQ(a.result, b.result);
         EXPECT_EQ(a.executed, b.executed);
