@@ -7,6 +7,10 @@
 // handlers inlined into its own loop, with the registers in the
 // processor's, to the same effect. The monitor calls them; a front end
 // reaches them only through the monitor.
+//
+// Names here are lower case run together, as the machine's are, and
+// constants upper case; DisplayServices and its two operations keep the
+// camel case of the monitor that implements them.
 #pragma once
 
 #include "core/cpu/task85.h"
