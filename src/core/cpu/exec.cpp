@@ -172,9 +172,9 @@ inline std::uint64_t executedin(const task85 &r, const slicestart &s)
     return (r.stats.tstates - s.count) >> INSTRUCTIONBIT;
 }
 
-// The machine record `t` brought up to date from the slice's record `r`,
-// and `r` from `t` after something else may have changed `t`, the slice
-// having executed `executed` instructions.
+// writeback brings the machine record `t` up to date from the slice's
+// record `r`; reload brings `r` up to date from `t` after something else
+// may have changed `t`, the slice having executed `executed` instructions.
 // When the slice runs on the machine record itself, only the count moves.
 inline void writeback(task85 &t, const task85 &r, const slicestart &s)
 {
