@@ -1,5 +1,8 @@
 // The processor alone: any memory and registers, a run bounded by an
 // instruction budget, and every line the run writes to the log well formed.
+// The same input runs again through the machine's handler table instead of
+// the run loop's inlined handlers, and must leave the same machine, memory
+// and log.
 #include "fuzzkit.h"
 
 #include "core/cpu/exec.h"
@@ -7,8 +10,10 @@
 #include "diag/diag.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,23 +76,74 @@ std::string readlog()
     return log;
 }
 
+// doUNEMULATED under another address: bound to an opcode the kit does not
+// emulate, it makes runtask go through the machine's handler table, and
+// every instruction does what it did.
+void unemulatedaside(task85 &t) { doUNEMULATED(t); }
+constexpr std::uint8_t ASIDEOP = 0x08;
+
+// What a run leaves: the result, the count, the machine record without its
+// tables, the memory and the log.
+struct runleft {
+    int result;
+    std::uint64_t executed;
+    std::uint8_t regs[13];
+    std::int32_t pc, sp;
+    activity stats;
+    std::vector<std::uint8_t> memory;
+    std::string log;
+};
+
+runleft runinput(task85 &t, const std::uint8_t *data, std::size_t size, const activity &stats, bool inlined)
+{
+    t.ophandlers[ASIDEOP] = inlined ? opcodes[ASIDEOP].handler : unemulatedaside;
+    fuzzkit::loadmachine(t, data, size);
+    t.stats = stats;
+    NoDisplay display;
+    runcontrol control;
+    control.limit = BUDGET;
+    runleft left{};
+    left.result = runtask(t, display, &control);
+    left.executed = control.executed;
+    const std::uint8_t regs[] = {t.A, t.B, t.C, t.D, t.E, t.H, t.L, t.M, t.P, t.CY, t.S, t.Z, t.AC};
+    std::memcpy(left.regs, regs, sizeof regs);
+    left.pc = t.PC;
+    left.sp = t.SP;
+    left.stats = t.stats;
+    left.memory.assign(t.memory, t.memory + MEMSIZE);
+    left.log = readlog();
+    return left;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     task85 &t = fuzzkit::machine();
-    fuzzkit::loadmachine(t, data, size);
-    NoDisplay display;
-    runcontrol control;
-    control.limit = BUDGET;
-    const int result = runtask(t, display, &control);
+    const activity before = t.stats;
+    const runleft aside = runinput(t, data, size, before, false);
+    const runleft left = runinput(t, data, size, before, true);
+    const int result = left.result;
+    const std::uint64_t executed = left.executed;
     fuzzkit::checkmachine(t);
+    FUZZ_CHECK(std::memcmp(left.regs, aside.regs, sizeof left.regs) == 0 && left.pc == aside.pc &&
+                   left.sp == aside.sp,
+               "registers differ between the inlined handlers and the handler table");
+    FUZZ_CHECK(left.result == aside.result && left.executed == aside.executed,
+               "result %d/%d, executed %llu/%llu", left.result, aside.result,
+               static_cast<unsigned long long>(left.executed),
+               static_cast<unsigned long long>(aside.executed));
+    const activity &a = left.stats, &b = aside.stats;
+    FUZZ_CHECK(a.instructions == b.instructions && a.tstates == b.tstates && a.unemulated == b.unemulated &&
+                   a.firstUnemulatedAt == b.firstUnemulatedAt && a.firstUnemulatedOp == b.firstUnemulatedOp,
+               "statistics differ");
+    FUZZ_CHECK(left.memory == aside.memory, "memory differs");
+    FUZZ_CHECK(left.log == aside.log, "logs of %zu and %zu bytes differ", left.log.size(), aside.log.size());
     FUZZ_CHECK(result == RUN_RETURNED || result == RUN_STOPPED || result == RUN_INTERRUPTED, "result %d",
                result);
-    FUZZ_CHECK(control.executed <= BUDGET, "executed %llu",
-               static_cast<unsigned long long>(control.executed));
+    FUZZ_CHECK(executed <= BUDGET, "executed %llu", static_cast<unsigned long long>(executed));
 
-    const std::string log = readlog();
+    const std::string &log = left.log;
     FUZZ_CHECK(log.empty() || log.back() == '\n', "log ends inside a line");
     std::uint64_t traces = 0;
     for (std::size_t from = 0; from < log.size();) {
@@ -104,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // One line per executed instruction, one more at the return entry or
     // after the stop opcode.
     const std::uint64_t extra = result == RUN_INTERRUPTED ? 0 : 1;
-    FUZZ_CHECK(traces == control.executed + extra, "%llu trace lines for %llu instructions",
-               static_cast<unsigned long long>(traces), static_cast<unsigned long long>(control.executed));
+    FUZZ_CHECK(traces == executed + extra, "%llu trace lines for %llu instructions",
+               static_cast<unsigned long long>(traces), static_cast<unsigned long long>(executed));
     return 0;
 }
