@@ -3,6 +3,7 @@
 // lookups between lines and addresses.
 #include "asm/asm.h"
 #include "asm/lexer.h"
+#include "core/files/hex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,20 +14,6 @@ constexpr const char *DASH = "\u2013";   // between the ends of a range
 constexpr std::size_t LISTING_BYTES = 4; // bytes on one line of the listing
 constexpr std::size_t KEY_BYTES = 8;     // bytes on one line of the keys
 constexpr int TAB = 8;
-
-std::string hex2(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
-    return buf;
-}
-
-std::string hex4(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-    return buf;
-}
 
 std::string plural(int n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 

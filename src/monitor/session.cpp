@@ -1,21 +1,13 @@
 #include "monitor/session.h"
 
 #include "core/cpu/opcodes.h"
+#include "core/files/hex.h"
 #include "core/files/image.h"
 
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-std::string hex4(std::int32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 KitSession::KitSession(KitHost &h, KitOptions o)
     : host(h)
