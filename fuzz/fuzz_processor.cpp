@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr std::uint64_t BUDGET = 1000;
+// Instructions an input may run, on each path: every one writes a trace
+// line that is checked, so this sets how many inputs a second are tried.
+constexpr std::uint64_t BUDGET = 256;
 
 class NoDisplay : public DisplayServices {
 public:
@@ -35,22 +37,29 @@ constexpr std::size_t FIXED = sizeof TEMPLATE - 1;
 
 int hexvalue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-void checktrace(const task85 &t, std::string_view line)
+// A line named in a failure message: its length and its first character,
+// for "%.*s".
+#define LINE(line) static_cast<int>((line).size()), (line).data()
+
+// The checks are left out of the coverage the fuzzer steers by: the paths
+// through them say nothing about the processor's.
+#define CHECKER __attribute__((no_sanitize("coverage")))
+
+CHECKER void checktrace(const task85 &t, std::string_view line)
 {
-    const std::string text(line);
-    FUZZ_CHECK(line.size() > FIXED, "short line \"%s\"", text.c_str());
+    FUZZ_CHECK(line.size() > FIXED, "short line \"%.*s\"", LINE(line));
     for (std::size_t i = 0; i < FIXED; ++i) {
         const char want = TEMPLATE[i];
         const bool ok = want == '#' ? ishex(line[i]) : line[i] == want;
-        FUZZ_CHECK(ok, "column %zu of \"%s\"", i, text.c_str());
+        FUZZ_CHECK(ok, "column %zu of \"%.*s\"", i, LINE(line));
     }
     for (std::size_t at : {61u, 66u, 71u})
-        FUZZ_CHECK(line[at] == '0' || line[at] == '1', "flag column %zu of \"%s\"", at, text.c_str());
+        FUZZ_CHECK(line[at] == '0' || line[at] == '1', "flag column %zu of \"%.*s\"", at, LINE(line));
     const int op = hexvalue(line[77]) << 4 | hexvalue(line[78]);
-    FUZZ_CHECK(line.substr(FIXED) == t.opnames[op], "mnemonic of %02X in \"%s\"", op, text.c_str());
+    FUZZ_CHECK(line.substr(FIXED) == t.opnames[op], "mnemonic of %02X in \"%.*s\"", op, LINE(line));
 }
 
-void checkwarning(std::string_view line)
+CHECKER void checkwarning(std::string_view line)
 {
     if (line == "SIM not emulated")
         return;
@@ -63,17 +72,21 @@ void checkwarning(std::string_view line)
     FUZZ_CHECK(got == 3 && static_cast<std::size_t>(end) == line.size(), "message line \"%s\"", text.c_str());
 }
 
-std::string readlog()
+// The log, into `log`; reused from input to input, so its room is made once.
+void readlog(std::string &log)
 {
-    std::string log;
+    log.clear();
     if (std::FILE *f = std::fopen(logpath.c_str(), "rb")) {
-        char block[1 << 16];
+        constexpr std::size_t BLOCK = 1 << 16;
         std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-            log.append(block, n);
+        do {
+            const std::size_t at = log.size();
+            log.resize(at + BLOCK);
+            n = std::fread(log.data() + at, 1, BLOCK, f);
+            log.resize(at + n);
+        } while (n > 0);
         std::fclose(f);
     }
-    return log;
 }
 
 // doUNEMULATED under another address: bound to an opcode the kit does not
@@ -83,7 +96,8 @@ void unemulatedaside(task85 &t) { doUNEMULATED(t); }
 constexpr std::uint8_t ASIDEOP = 0x08;
 
 // What a run leaves: the result, the count, the machine record without its
-// tables, the memory and the log.
+// tables, the memory and the log. The memory and the log are kept from
+// input to input, so no input allocates them anew.
 struct runleft {
     int result;
     std::uint64_t executed;
@@ -94,7 +108,10 @@ struct runleft {
     std::string log;
 };
 
-runleft runinput(task85 &t, const std::uint8_t *data, std::size_t size, const activity &stats, bool inlined)
+runleft inlinedleft, tableleft;
+
+void runinput(task85 &t, const std::uint8_t *data, std::size_t size, const activity &stats, bool inlined,
+              runleft &left)
 {
     t.ophandlers[ASIDEOP] = inlined ? opcodes[ASIDEOP].handler : unemulatedaside;
     fuzzkit::loadmachine(t, data, size);
@@ -102,7 +119,6 @@ runleft runinput(task85 &t, const std::uint8_t *data, std::size_t size, const ac
     NoDisplay display;
     runcontrol control;
     control.limit = BUDGET;
-    runleft left{};
     left.result = runtask(t, display, &control);
     left.executed = control.executed;
     const std::uint8_t regs[] = {t.A, t.B, t.C, t.D, t.E, t.H, t.L, t.M, t.P, t.CY, t.S, t.Z, t.AC};
@@ -111,8 +127,30 @@ runleft runinput(task85 &t, const std::uint8_t *data, std::size_t size, const ac
     left.sp = t.SP;
     left.stats = t.stats;
     left.memory.assign(t.memory, t.memory + MEMSIZE);
-    left.log = readlog();
-    return left;
+    readlog(left.log);
+}
+
+// Every line of the log well formed, one trace line per instruction run.
+CHECKER void checklog(const task85 &t, const std::string &log, int result, std::uint64_t executed)
+{
+    FUZZ_CHECK(log.empty() || log.back() == '\n', "log ends inside a line");
+    std::uint64_t traces = 0;
+    for (std::size_t from = 0; from < log.size();) {
+        const std::size_t end = log.find('\n', from);
+        const std::string_view line = std::string_view(log).substr(from, end - from);
+        if (line.substr(0, 3) == "PC:") {
+            checktrace(t, line);
+            ++traces;
+        } else {
+            checkwarning(line);
+        }
+        from = end + 1;
+    }
+    // One line per executed instruction, one more at the return entry or
+    // after the stop opcode.
+    const std::uint64_t extra = result == RUN_INTERRUPTED ? 0 : 1;
+    FUZZ_CHECK(traces == executed + extra, "%llu trace lines for %llu instructions",
+               static_cast<unsigned long long>(traces), static_cast<unsigned long long>(executed));
 }
 
 } // namespace
@@ -121,8 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     task85 &t = fuzzkit::machine();
     const activity before = t.stats;
-    const runleft aside = runinput(t, data, size, before, false);
-    const runleft left = runinput(t, data, size, before, true);
+    runinput(t, data, size, before, false, tableleft);
+    runinput(t, data, size, before, true, inlinedleft);
+    const runleft &aside = tableleft;
+    const runleft &left = inlinedleft;
     const int result = left.result;
     const std::uint64_t executed = left.executed;
     fuzzkit::checkmachine(t);
@@ -143,24 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                result);
     FUZZ_CHECK(executed <= BUDGET, "executed %llu", static_cast<unsigned long long>(executed));
 
-    const std::string &log = left.log;
-    FUZZ_CHECK(log.empty() || log.back() == '\n', "log ends inside a line");
-    std::uint64_t traces = 0;
-    for (std::size_t from = 0; from < log.size();) {
-        const std::size_t end = log.find('\n', from);
-        const std::string_view line = std::string_view(log).substr(from, end - from);
-        if (line.substr(0, 3) == "PC:") {
-            checktrace(t, line);
-            ++traces;
-        } else {
-            checkwarning(line);
-        }
-        from = end + 1;
-    }
-    // One line per executed instruction, one more at the return entry or
-    // after the stop opcode.
-    const std::uint64_t extra = result == RUN_INTERRUPTED ? 0 : 1;
-    FUZZ_CHECK(traces == executed + extra, "%llu trace lines for %llu instructions",
-               static_cast<unsigned long long>(traces), static_cast<unsigned long long>(executed));
+    checklog(t, left.log, result, executed);
     return 0;
 }
