@@ -657,20 +657,8 @@ Value Expr::name(const Token &t)
 // --- The passes ------------------------------------------------------------
 
 Assembler::Assembler(std::string_view source)
+    : lines(sourcelines(source))
 {
-    if (source.substr(0, 3) == "\xEF\xBB\xBF")
-        source.remove_prefix(3);
-    std::size_t at = 0;
-    while (at < source.size()) {
-        std::size_t eol = source.find('\n', at);
-        if (eol == std::string_view::npos)
-            eol = source.size();
-        std::string_view line = source.substr(at, eol - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = eol + 1;
-    }
     const std::size_t n = lines.size();
     lineTokens.resize(n);
     lexFailed.resize(n);

@@ -17,27 +17,6 @@ constexpr int TAB = 8;
 
 std::string plural(int n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
-// Line `number` (from 1) of `source`, without its line end; the source is
-// cut as the assembler cuts it.
-std::vector<std::string_view> sourcelines(std::string_view source)
-{
-    if (source.substr(0, 3) == "\xEF\xBB\xBF")
-        source.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at < source.size()) {
-        std::size_t eol = source.find('\n', at);
-        if (eol == std::string_view::npos)
-            eol = source.size();
-        std::string_view line = source.substr(at, eol - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = eol + 1;
-    }
-    return lines;
-}
-
 // The line with its tabs turned into spaces to the next multiple of 8.
 std::string expandtabs(std::string_view line)
 {
