@@ -69,6 +69,12 @@ function ensureEditor() {
         onAssemble: () => assemble(),
       });
       return editor;
+    }, (err) => {
+      // Tried again at the next opening or button.
+      editorLoading = null;
+      setStatus('The assembler\'s editor could not load: ' + err.message + '. Check the connection and try again.',
+                true);
+      throw err;
     });
   }
   return editorLoading;
@@ -117,9 +123,9 @@ function show(result) {
   $('asm-listing').textContent = result.listing;
 }
 
-// Assembles the source into memory; true when it had no error and loaded.
-export async function assemble() {
-  await ensureEditor();
+// Assembles the source into memory (the editor is there); true when it had
+// no error and loaded.
+function assemble() {
   const result = runAssembler(true);
   if (!result)
     return false;
@@ -133,7 +139,11 @@ export async function assemble() {
 // editor) and assembles it into memory.
 async function openSource(name, text) {
   $('assembler').open = true;
-  await ensureEditor();
+  try {
+    await ensureEditor();
+  } catch {
+    return false;
+  }
   $('asm-name').value = name;
   editor.replace(text);
   keep();
@@ -192,10 +202,7 @@ function openExample() {
 
 // Each button waits for the editor first.
 function onClick(id, work) {
-  $(id).addEventListener('click', async () => {
-    await ensureEditor();
-    work();
-  });
+  $(id).addEventListener('click', () => ensureEditor().then(work, () => {}));
 }
 
 export function buildAssembler() {
@@ -209,15 +216,16 @@ export function buildAssembler() {
   $('asm-problems').hidden = true;
   const details = $('assembler');
   details.open = remembered(OPEN_KEY) === '1';
+  const openEditor = () => ensureEditor().catch(() => {});
   details.addEventListener('toggle', () => {
     remember(OPEN_KEY, details.open ? '1' : '0');
     if (details.open)
-      ensureEditor();
+      openEditor();
   });
   if (details.open)
-    ensureEditor();
+    openEditor();
   $('asm-name').addEventListener('change', keep);
-  $('asm-assemble').addEventListener('click', () => assemble());
+  onClick('asm-assemble', assemble);
   onClick('asm-new', () => {
     $('asm-name').value = 'program.asm';
     editor.replace(STARTER);

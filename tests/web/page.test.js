@@ -964,6 +964,11 @@ describe('keyboard and screen', () => {
     await page.click('#debugger > summary');
     await page.click('#load-count');
     await page.waitFor("!document.getElementById('listing-box').hidden");
+    // The assembler panel open, its listing too.
+    await page.click('#assembler-title');
+    await page.waitFor("document.querySelector('#asm-editor .cm-content')");
+    await page.click('#asm-assemble');
+    await page.click('#asm-listing-title');
     const small = await page.evaluate(`Array.from(document.querySelectorAll(
       'button, summary, select, a[href], input:not([type="checkbox"]):not([type="file"]), label.check'))
       .filter((e) => e.getClientRects().length > 0 && !e.closest('dialog') && e.getBoundingClientRect().right > 0)
