@@ -1244,7 +1244,9 @@ describe('assembler', () => {
     assert.ok(await page.evaluate("document.activeElement.classList.contains('cm-content')"));
     await page.key('x');
     assert.equal((await editorLines(page))[3], '\tJMP xLOPP');
-    assert.equal(await display(page), 'TAVRO', 'typing in the editor presses no kit key');
+    await page.key('Escape');
+    await page.key('4');
+    assert.equal(await display(page), 'TAVRO', 'keys typed in the editor are not kit keys');
     // Mended, Ctrl+Enter in the editor assembles it, and the list empties.
     await setSource(page, '\tORG 4000H\n\tMVI A,1\n\tMVI A,05H\n\tJMP LOOP\nLOOP:\tRST 1\n');
     await page.key('Enter', {ctrl: true});
