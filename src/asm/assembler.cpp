@@ -1476,3 +1476,17 @@ bool isasmsource(std::string_view path)
     const std::string_view ext = path.substr(dot + 1);
     return ext.size() == 3 && (ext[0] | 0x20) == 'a' && (ext[1] | 0x20) == 's' && (ext[2] | 0x20) == 'm';
 }
+
+AsmWords asmwords()
+{
+    AsmWords words;
+    for (const AsmMnemonic &m : asmmnemonics())
+        words.mnemonics.push_back(m.name);
+    const std::span<const std::string_view> registers = asmregisters();
+    words.registers.assign(registers.begin(), registers.end());
+    for (const DirectiveName &d : DIRECTIVES)
+        words.directives.push_back(d.name);
+    for (const OperatorName &o : OPERATORS)
+        words.operators.push_back(o.name);
+    return words;
+}
