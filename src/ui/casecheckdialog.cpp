@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,7 +24,9 @@ const QString LAST_FILE_KEY = QStringLiteral("cases/lastFile");
 // The list's width in average characters: a case's name and a sentence of
 // what was expected and found.
 constexpr int NAME_CHARS = 24;
-constexpr int RESULT_CHARS = 48;
+constexpr int RESULT_CHARS = 64;
+// Between the kit's window and this one, when it first opens beside it.
+constexpr int GAP = 8;
 constexpr int LIST_ROWS = 10;
 
 QString runningSentence(const char *what)
@@ -135,6 +138,24 @@ void CaseCheckDialog::chooseAndCheck()
 
 void CaseCheckDialog::check(const QString &path)
 {
+    if (!placed && parentWidget()) {
+        // Beside the kit, or under it, rather than over its display, where
+        // the screen has room; else where the desktop puts it.
+        placed = true;
+        adjustSize();
+        const QRect kit = parentWidget()->window()->frameGeometry();
+        const QSize size = frameGeometry().size();
+        const QScreen *screen = parentWidget()->window()->screen();
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        for (const QPoint at :
+             {kit.topRight() + QPoint(GAP, 0), kit.topLeft() - QPoint(GAP + size.width(), 0),
+              kit.bottomLeft() + QPoint(0, GAP)}) {
+            if (room.contains(QRect(at, size))) {
+                move(at);
+                break;
+            }
+        }
+    }
     show();
     raise();
     activateWindow();

@@ -58,6 +58,7 @@ private:
 
     MachineAccess machine;
     QString caseFile;
+    bool placed = false; // moved beside the kit when first shown
     CaseCheckModel *model;
     QLabel *fileLine;
     QLabel *message;
