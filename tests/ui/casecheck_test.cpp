@@ -241,7 +241,8 @@ void CaseCheckTest::listShowsEachCase()
 
 // A failed case set up from the list: the program as memory held it, the
 // case's bytes, the registers as the grader starts them, PC at the start;
-// the image follows, the panel opens, and a run gives what the list said.
+// the image follows, the panel opens, and a run gives what the list said;
+// corrected, the program passes at Check Again.
 void CaseCheckTest::chosenCaseSetsItsInputs()
 {
     loadAddCarry(ADD_AT, SUB_M);
@@ -279,6 +280,12 @@ void CaseCheckTest::chosenCaseSetsItsInputs()
     QCOMPARE(display(), QStringLiteral("4102  00"));
     type(dlg, QStringLiteral("CR"));
     QCOMPARE(display(), QStringLiteral("4103  00")); // "found 00 00", as the list said
+
+    // The byte corrected, Check Again checks memory as it is now.
+    QVERIFY(putBytes(dlg, tmp->path(), QByteArray("\x86", 1), ADD_AT));
+    QTest::mouseClick(part<QPushButton>("checkAgain"), Qt::LeftButton);
+    QCOMPARE(part<QLabel>("caseMessage")->text(), QStringLiteral("4 of 4 cases passed, 4 of 4 points"));
+    QCOMPARE(cell(2, CaseCheckModel::RESULT), QStringLiteral("passed"));
 }
 
 void CaseCheckTest::badCaseFileShowsTheReadersSentence_data()
