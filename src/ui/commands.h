@@ -32,6 +32,8 @@ enum CommandId : int {
     ID_FILE_SAVE = 32813,        // File > Save Program... (Ctrl+S)
     ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the example's index,
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
+    // Tools > Check Against Cases...
+    ID_TOOLS_CHECK_CASES = 32860,
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each

@@ -35,6 +35,14 @@ KitMenuBar::KitMenuBar(QWidget *window)
         file->insertMenu(action(ID_FILE_EXIT), examples);
         file->insertSeparator(action(ID_FILE_EXIT));
     }
+    // Tools, before Help.
+    auto *tools = new QMenu(QStringLiteral("&Tools"), this);
+    connect(tools, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { leave(); }); });
+    addItem(tools, QStringLiteral("&Check Against Cases..."), ID_TOOLS_CHECK_CASES);
+    if (QMenu *helpMenu = byTitle.value(QStringLiteral("&Help")))
+        insertMenu(helpMenu->menuAction(), tools);
+    else
+        addMenu(tools);
 }
 
 void KitMenuBar::addItem(QMenu *menu, const QString &text, int commandId)

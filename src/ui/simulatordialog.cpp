@@ -4,6 +4,7 @@
 #include "core/files/image.h"
 #include "core/trace/logfile.h"
 #include "ui/boxkeys.h"
+#include "ui/casecheckdialog.h"
 #include "ui/clockbox.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
@@ -358,6 +359,8 @@ void SimulatorDialog::command(int id)
         return kit->actualSize();
     case ID_MENU_KEYBOARD:
         return menus->open();
+    case ID_TOOLS_CHECK_CASES:
+        return checkAgainstCases();
     default:
         break;
     }
@@ -465,6 +468,25 @@ void SimulatorDialog::mousePressEvent(QMouseEvent *event)
     if (panelHolds(QApplication::focusWidget()))
         kit->takeFocus(Qt::MouseFocusReason);
     QDialog::mousePressEvent(event);
+}
+
+// A case set up from the check is a change of the machine as an edit in
+// the debugger panel is, and the panel opens to step through it.
+void SimulatorDialog::checkAgainstCases()
+{
+    if (!caseCheck) {
+        caseCheck = new CaseCheckDialog(this, [this] { return monitor.running() ? nullptr : monitor.task; });
+        connect(caseCheck, &CaseCheckDialog::told, this, &SimulatorDialog::showStatus);
+        connect(caseCheck, &CaseCheckDialog::machineSet, this, [this](const QString &sentence) {
+            machineChanged();
+            if (panel->isHidden())
+                toggleDebugger();
+            else
+                panel->refresh();
+            showStatus(sentence);
+        });
+    }
+    caseCheck->chooseAndCheck();
 }
 
 // ---------------------------------------------------------------------------

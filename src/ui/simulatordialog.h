@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+class CaseCheckDialog;
 class DebuggerPanel;
 class KitMenuBar;
 class KitView;
@@ -109,6 +110,9 @@ private:
     void machineChanged();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
+    // Tools > Check Against Cases.
+    void checkAgainstCases();
+
     void toggleDebugger();
     void toggleFloatingDebugger();
     // The panel has changed its place or closed: the window fits it.
@@ -129,6 +133,7 @@ private:
     QStatusBar *status = nullptr;
     QMainWindow *dockHost = nullptr;
     DebuggerPanel *panel = nullptr;
+    CaseCheckDialog *caseCheck = nullptr; // made when first asked for
     std::unique_ptr<WindowSettings> settings;
 
     BreakpointSet breakpoints; // where a GO run stops

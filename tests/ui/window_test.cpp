@@ -262,8 +262,9 @@ void WindowTest::layoutFollowsTemplate()
     }
     QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
 
-    // Menu 131, with the shortcuts shown.
-    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
+    // Menu 131, with the shortcuts shown, and Tools before Help.
+    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Tools"),
+                               QStringLiteral("&Help")};
     QStringList titles;
     for (QAction *a : dlg->menuBar()->actions())
         titles << a->text();
@@ -273,6 +274,7 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(dlg->action(ID_HELP_CONTENTS)->text(), QStringLiteral("Con&tents\tF1"));
     QCOMPARE(dlg->action(ID_HELP_ABOUT)->text(), QStringLiteral("Ab&out"));
     QCOMPARE(dlg->action(ID_HELP_OPCODES)->text(), QStringLiteral("O&pcode Table"));
+    QCOMPARE(dlg->action(ID_TOOLS_CHECK_CASES)->text(), QStringLiteral("&Check Against Cases..."));
     QCOMPARE(dlg->action(ID_VIEW_DEBUGGER)->text(), QStringLiteral("&Debugger\tF9"));
     QCOMPARE(dlg->action(ID_VIEW_ZOOM_IN)->text(), QStringLiteral("Zoom &In\tCtrl++"));
     QCOMPARE(dlg->action(ID_VIEW_ZOOM_OUT)->text(), QStringLiteral("Zoom O&ut\tCtrl+-"));
