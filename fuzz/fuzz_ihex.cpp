@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (image.count == 0)
         return 0;
-    FUZZ_CHECK(image.low <= image.high && image.given[image.low] && image.given[image.high], "low %04X high %04X",
-               image.low, image.high);
+    FUZZ_CHECK(image.low <= image.high && image.given[image.low] && image.given[image.high],
+               "low %04X high %04X", image.low, image.high);
     FUZZ_CHECK(image.low == 0 || !image.given[image.low - 1], "%04X given below low %04X", image.low - 1,
                image.low);
     FUZZ_CHECK(image.high == MEMSIZE - 1 || !image.given[image.high + 1u], "%04X given above high %04X",
