@@ -191,7 +191,8 @@ TEST(CaseFile, BadFilesAreRefusedWithTheirLine)
          "write it without the backslash"},
         // A value without quotes is read up to a blank, a comma, a bracket
         // or a comment, quotes included.
-        {"limit = 8\"\xC6\x9A\"\n" + head, "x.toml line 1: a character beyond ASCII in a value without quotes"},
+        {"limit = 8\"\xC6\x9A\"\n" + head,
+         "x.toml line 1: a character beyond ASCII in a value without quotes"},
         {"limit = 8" + std::string(1, '\0') + "=\"::\xC6\x9A\"\n" + head,
          "x.toml line 1: a character beyond ASCII in a value without quotes"},
         {"start = 1979-05-27 07:32:00'\xC6\x9A'\n" + head,
