@@ -35,9 +35,9 @@ void carryOverSettings()
         now.setValue(key, before.value(key));
 }
 
-bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files)
+bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files, WindowHost *host)
 {
-    auto *dialog = new SimulatorDialog(splashMs);
+    auto *dialog = new SimulatorDialog(splashMs, HelpWindows::defaultDirs(), host);
     setMainDialog(dialog);
     if (server)
         connect(server, &KitServer::handedOver, dialog, &SimulatorDialog::takeHandover);

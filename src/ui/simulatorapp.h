@@ -26,6 +26,7 @@
 
 class KitServer;
 class SimulatorDialog;
+class WindowHost;
 
 // Takes over, once, the settings of versions that named no organization
 // (kept under "Unknown Organization"), when this version has none yet.
@@ -40,8 +41,10 @@ public:
     // Runs the main window to its end; returns false, there is nothing more
     // to do. `splashMs`: how long the start-up picture shows. `server`, when
     // given, brings later starts' program files to the window; `files` are
-    // this start's own.
-    bool initInstance(int splashMs, KitServer *server = nullptr, const QStringList &files = {});
+    // this start's own; `host`, when given, is the kit session the window
+    // drives, its image already locked.
+    bool initInstance(int splashMs, KitServer *server = nullptr, const QStringList &files = {},
+                      WindowHost *host = nullptr);
 
     // The window that receives the accelerators' commands (none: no key is
     // translated).

@@ -3,6 +3,7 @@
 // save, runs end and say how, and the image is saved on the way out. Every
 // test runs in a fresh TMPDIR with a window of its own.
 #include "core/cpu/opcodes.h"
+#include "core/files/image.h"
 #include "core/files/kitlock.h"
 #include "kitdriver.h"
 #include "ui/commands.h"
@@ -13,6 +14,7 @@
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 #include "ui/splashwindow.h"
+#include "ui/windowhost.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -169,8 +171,8 @@ QString WindowTest::registers() { return registersBox(dlg); }
 bool WindowTest::stopRun()
 {
     const bool running = dlg->statusBar()->currentMessage() == QStringLiteral("Running\u2026");
-    if (runcontrol *run = SimulatorDialog::activeRun.load())
-        run->stop = true;
+    if (std::atomic<bool> *stop = SimulatorDialog::activeRun.load())
+        *stop = true;
     return running;
 }
 
@@ -1561,7 +1563,8 @@ void WindowTest::escStopsAPacedEndlessLoopQuickly()
 // and does not start a kit.
 void WindowTest::imageInUseByTheCliGivesABox()
 {
-    const std::string dir = QDir(tmp->path()).filePath(QString()).toStdString();
+    // The image's folder, where the window's session takes its lock.
+    const std::string dir = kitdir();
     KitLock cli;
     QCOMPARE(cli.acquire(dir, "tavro-cli"), KitLock::Held);
     QString text;
@@ -1571,20 +1574,20 @@ void WindowTest::imageInUseByTheCliGivesABox()
         text = boxText(box);
         box->close();
     });
-    KitLock mine;
+    WindowHost mine;
     int status = -1;
-    QVERIFY(!claimKit(mine, dir, {}, &status));
+    QVERIFY(!claimKit(mine.session(), {}, &status));
     QCOMPARE(status, 1);
     QCOMPARE(boxes, 1);
-    QVERIFY(!mine.held());
+    QVERIFY(!mine.session().imageLock().held());
     const QString who =
         QStringLiteral("in use by tavro-cli (process %1)").arg(QCoreApplication::applicationPid());
     QVERIFY2(text.contains(who), qPrintable(text));
     QVERIFY2(text.contains(tmp->path()), qPrintable(text));
 
     cli.release();
-    QVERIFY(claimKit(mine, dir, {}, &status));
-    QVERIFY(mine.held());
+    QVERIFY(claimKit(mine.session(), {}, &status));
+    QVERIFY(mine.session().imageLock().held());
 }
 
 namespace {
