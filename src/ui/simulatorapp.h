@@ -1,6 +1,6 @@
 // The application: runs the main window as a modal dialog and hands the
-// keys of accelerator table 129 to the main window, as keys of the kit or as
-// the window's own commands, whichever window has the keyboard, except an
+// keys of the kit (the keypad's keyboard map) and of accelerator table 129
+// (the window's own commands) to the main window, whichever window has the keyboard, except an
 // open popup (a menu, a completion list, a combo box's list) or the menu bar
 // after F10, an open box other than About, the registers and the help
 // page's error, which all take their keys themselves, and the debugger

@@ -255,11 +255,12 @@ void WindowTest::layoutFollowsTemplate()
         QCOMPARE(b->text(), QString::fromLatin1(caption));
         w = w->nextInFocusChain();
     }
-    for (const KeypadKey &key : keypadKeys()) {
-        QAbstractButton *b = keyButton(dlg, key.controlId);
+    for (const KeypadButton &key : keypadButtons()) {
+        QAbstractButton *b = keyButton(dlg, controlIdOf(key));
         QVERIFY(b);
-        QCOMPARE(b->geometry(), du.rect(key.x, key.y, 24, 16).translated(0, top));
-        QCOMPARE(b->isCheckable(), key.toggle);
+        QCOMPARE(b->geometry(),
+                 du.rect(KEYPAD_COLUMN_X[key.column], KEYPAD_ROW_Y[key.row], 24, 16).translated(0, top));
+        QCOMPARE(b->isCheckable(), key.isBox());
         QCOMPARE(b->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     }
     QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
@@ -930,7 +931,7 @@ void WindowTest::examplesLoadFromTheMenu()
              qPrintable(status));
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
-    for (int i = 0; i < static_cast<int>(examplePrograms().size()); ++i) {
+    for (int i = 0; i < static_cast<int>(kitExamples().size()); ++i) {
         QVERIFY(files()->loadExample(i));
     }
     QCOMPARE(display(), QStringLiteral("COMAND=")); // loading leaves the display
