@@ -15,7 +15,8 @@ namespace {
 QLineEdit *addressField(QWidget *parent, const QString &name, std::uint16_t value)
 {
     constexpr int DIGITS = static_cast<int>(ADDRESS_DIGITS);
-    auto *field = new QLineEdit(QStringLiteral("%1").arg(value, DIGITS, 16, QLatin1Char('0')).toUpper(), parent);
+    auto *field =
+        new QLineEdit(QStringLiteral("%1").arg(value, DIGITS, 16, QLatin1Char('0')).toUpper(), parent);
     field->setObjectName(name);
     field->setAccessibleName(name);
     field->setMaxLength(DIGITS);

@@ -8,13 +8,13 @@
 // main() and its tests.
 //
 // This folder (src/ui) is the window, in Qt 6 Widgets, one concern a file:
-// the main window's frame, the kit's view and scale with its LED display,
-// the command tables and menu bar, program files and their boxes, the
-// settings kept between starts, the help windows and About box, the
-// start-up picture, the debugger panel and its parts, and the
-// one-window-per-image handover. It uses src/monitor, src/core and
-// src/diag, and holds no logic of the kit: every key goes to the monitor as
-// a Key. Nothing else in src/ may use it.
+// the main window's frame, its host of the kit session, the kit's view and
+// scale with its LED display, the command tables and menu bar, program
+// files and their boxes, the settings kept between starts, the help windows
+// and About box, the start-up picture, the debugger panel and its parts,
+// and the one-window-per-image handover. It uses src/monitor, src/core and
+// src/diag, and holds no logic of the kit: every key goes to the kit
+// session as a Key. Nothing else in src/ may use it.
 #pragma once
 
 #include "ui/commands.h"
