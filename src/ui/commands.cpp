@@ -80,23 +80,27 @@ std::string_view keyboardName(int qtKey)
     return {};
 }
 
-unsigned modifierBits(Qt::KeyboardModifiers modifiers)
+// The modifiers held, in the keypad's keyboard map's bits; nothing when
+// one is held that the map has no bit for (a group switch), which matches
+// no key of the kit.
+std::optional<unsigned> modifierBits(Qt::KeyboardModifiers modifiers)
 {
+    constexpr struct {
+        Qt::KeyboardModifier qt;
+        KeyboardModifier kit;
+    } BITS[] = {{Qt::ControlModifier, CtrlModifier},
+                {Qt::ShiftModifier, ShiftModifier},
+                {Qt::AltModifier, AltModifier},
+                {Qt::MetaModifier, MetaModifier},
+                {Qt::KeypadModifier, KeypadModifier}};
     unsigned bits = NoModifier;
-    if (modifiers & Qt::ControlModifier)
-        bits |= CtrlModifier;
-    if (modifiers & Qt::ShiftModifier)
-        bits |= ShiftModifier;
-    if (modifiers & Qt::AltModifier)
-        bits |= AltModifier;
-    if (modifiers & Qt::MetaModifier)
-        bits |= MetaModifier;
-    if (modifiers & Qt::KeypadModifier)
-        bits |= KeypadModifier;
-    // Any other modifier (a group switch) matches no key of the kit.
-    if (modifiers &
-        ~(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier))
-        bits |= ~0U;
+    for (const auto &b : BITS)
+        if (modifiers.testFlag(b.qt)) {
+            bits |= b.kit;
+            modifiers &= ~b.qt;
+        }
+    if (modifiers != Qt::NoModifier)
+        return std::nullopt;
     return bits;
 }
 
@@ -116,9 +120,10 @@ int controlIdOf(const KeypadButton &button)
 std::optional<Key> kitKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
     const std::string_view name = keyboardName(qtKey);
-    if (name.empty())
+    const std::optional<unsigned> bits = modifierBits(modifiers);
+    if (name.empty() || !bits)
         return std::nullopt;
-    return keyOfKeyboard(name, modifierBits(modifiers));
+    return keyOfKeyboard(name, *bits);
 }
 
 std::span<const Accelerator> acceleratorTable() { return ACCELERATORS; }

@@ -275,10 +275,8 @@ void SimulatorDialog::command(int id)
     case ID_HELP_ABOUT:
         return help.showAbout();
     case ID_VIEW_CLOCK:
-        if (const std::optional<std::uint32_t> khz = askClockKhz(this, session.clockKhz())) {
-            session.setClockKhz(*khz);
+        if (askClock(this, session))
             WindowSettings::keepClockKhz(session.clockKhz());
-        }
         break;
     case ID_VIEW_KIT_SPEED:
         session.setKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
