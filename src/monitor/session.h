@@ -94,6 +94,8 @@ public:
     // Tavro (process 12)" or "... cannot be locked for this kit: lock file
     // PATH: REASON".
     std::string lockRefusal() const;
+    // The lock itself, for a host that says more of who holds it.
+    const KitLock &imageLock() const { return lock; }
     // Creates the machine from the image, and shows the first display.
     void start();
     // Writes the image and releases the machine; false (with the reason in

@@ -28,10 +28,12 @@ KitMenuBar::KitMenuBar(QWidget *window)
     // File > Examples, before the separator above Exit.
     if (QMenu *file = byTitle.value(QStringLiteral("&File"))) {
         auto *examples = new QMenu(QStringLiteral("&Examples"), file);
-        const auto list = examplePrograms();
-        for (int i = 0; i < static_cast<int>(list.size()); ++i)
-            addItem(examples, QString::fromUtf8(list[static_cast<std::size_t>(i)].title),
+        const auto list = kitExamples();
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+            const std::string_view title = list[static_cast<std::size_t>(i)].title;
+            addItem(examples, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                     ID_FILE_EXAMPLE + i);
+        }
         file->insertMenu(action(ID_FILE_EXIT), examples);
         file->insertSeparator(action(ID_FILE_EXIT));
     }

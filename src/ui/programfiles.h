@@ -1,11 +1,12 @@
 // The kit's program files in the window: File > Load Program and File >
 // Save Program with their boxes, File > Examples, the files named on the
 // command line or handed over by a later start, and files dropped on the
-// window. Every outcome is one sentence for the status bar. Used by the
-// main window.
+// window. The boxes and the queue of files are the window's; reading,
+// loading and saving, and every sentence for the status bar, are the kit
+// session's. Used by the main window.
 #pragma once
 
-#include "monitor/monitor.h"
+#include "monitor/session.h"
 
 #include <QList>
 #include <QObject>
@@ -22,13 +23,8 @@ class ProgramFiles : public QObject {
     Q_OBJECT
 
 public:
-    // Where the kit's programs start: the address a binary file is offered,
-    // and with DEFAULT_SAVE_END the range Save Program offers before a load.
-    static constexpr std::uint16_t PROGRAM_START = 0x4000;
-    static constexpr std::uint16_t DEFAULT_SAVE_END = 0x40FF;
-
-    // Files for the machine of `kitMonitor`, with their boxes over `owner`.
-    ProgramFiles(QWidget *owner, KeypadMonitor &kitMonitor);
+    // Files for the machine of `kitSession`, with their boxes over `owner`.
+    ProgramFiles(QWidget *owner, KitSession &kitSession);
 
     // File > Load Program and File > Save Program, with their boxes.
     void loadProgram();
@@ -40,7 +36,7 @@ public:
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
-    // File > Examples: loads example `index` of examplePrograms().
+    // File > Examples: loads example `index` of kitExamples().
     bool loadExample(int index);
 
     // Program files from the command line or from a later start: loaded in
@@ -62,24 +58,16 @@ public:
     void loadInOrder(const QStringList &paths);
 
 signals:
-    // What happened, for the status bar.
-    void told(const QString &sentence);
     // A program went into memory.
     void loaded();
 
 private:
-    bool refusedWhileRunning(const char *what);
-    bool loadData(const QString &name, const std::string &bytes, bool binary,
-                  std::optional<std::uint16_t> address, const QString &howToRun);
-
     QWidget *window;
-    KeypadMonitor &monitor;
+    KitSession &session;
     bool held = true;         // until the window is up
     bool fileBoxOpen = false; // a file dialog or the range box
     bool loadingFiles = false;
     // Program files waiting to be loaded, one list per command line or
     // handover.
     QList<QStringList> pendingFiles;
-    // The range Save Program offers: the one last loaded.
-    std::uint16_t rangeStart = PROGRAM_START, rangeEnd = DEFAULT_SAVE_END;
 };
