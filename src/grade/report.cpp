@@ -180,6 +180,19 @@ std::string scoretext(double score)
     return s == "-0" ? "0" : s;
 }
 
+std::string checksummary(const CaseFile &file, const std::vector<CaseResult> &results)
+{
+    std::size_t passes = 0;
+    double score = 0;
+    for (const CaseResult &r : results) {
+        passes += r.passed ? 1 : 0;
+        score += r.score;
+    }
+    return std::to_string(passes) + " of " + std::to_string(results.size()) +
+           (results.size() == 1 ? " case" : " cases") + " passed, " + scoretext(score) + " of " +
+           scoretext(file.maxscore()) + " points";
+}
+
 std::string tabletext(const CaseFile &file, const std::vector<SubmissionResult> &results)
 {
     const std::string total = scoretext(file.maxscore());

@@ -13,6 +13,10 @@
 // A score as a person writes it: "2", "1.5", "0.33" (two decimals at most).
 std::string scoretext(double score);
 
+// How a check of one program went, in one line: "3 of 4 cases passed, 3 of
+// 4 points".
+std::string checksummary(const CaseFile &file, const std::vector<CaseResult> &results);
+
 // The table: the file's title, one row per submission and one column per
 // case with the points it earned ("-" where the program could not be
 // read), the score out of the most; then one line for each failed case,

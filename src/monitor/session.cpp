@@ -188,8 +188,13 @@ bool KitSession::refusedWhileRunning(FileAction action)
     const char *what = action == FileAction::Saving           ? "saving a file"
                        : action == FileAction::LoadingExample ? "loading an example"
                                                               : "loading a file";
-    showProblem(std::string("A program is running: press ESC to stop it before ") + what + ".");
+    showProblem(runningRefusal(what));
     return true;
+}
+
+std::string KitSession::runningRefusal(std::string_view doing)
+{
+    return "A program is running: press ESC to stop it before " + std::string(doing) + ".";
 }
 
 bool KitSession::readProgramFile(const std::string &path, std::string_view name, std::string &data)

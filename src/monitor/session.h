@@ -156,6 +156,9 @@ public:
     // True, with "A program is running: press ESC to stop it before loading
     // a file." in the status line, while a program runs.
     bool refusedWhileRunning(FileAction action);
+    // That sentence for another thing the user asked for while a program
+    // runs: `doing` is "checking it against cases".
+    static std::string runningRefusal(std::string_view doing);
     // Reads the program file at `path` into `data`; false, with the
     // sentence in the status line, when it cannot be read.
     bool readProgramFile(const std::string &path, std::string_view name, std::string &data);

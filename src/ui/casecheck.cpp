@@ -46,21 +46,7 @@ QString CaseCheckModel::caseName(int row) const
 
 QString CaseCheckModel::title() const { return QString::fromStdString(file.title); }
 
-QString CaseCheckModel::summary() const
-{
-    qsizetype passes = 0;
-    double score = 0;
-    for (const CaseResult &r : results) {
-        passes += r.passed ? 1 : 0;
-        score += r.score;
-    }
-    const auto cases = static_cast<qsizetype>(results.size());
-    return QStringLiteral("%1 of %2 %3 passed, %4 of %5 points")
-        .arg(passes)
-        .arg(cases)
-        .arg(cases == 1 ? QStringLiteral("case") : QStringLiteral("cases"))
-        .arg(QString::fromStdString(scoretext(score)), QString::fromStdString(scoretext(file.maxscore())));
-}
+QString CaseCheckModel::summary() const { return QString::fromStdString(checksummary(file, results)); }
 
 std::uint16_t CaseCheckModel::setUp(int row, task85 &t) const
 {

@@ -1,5 +1,6 @@
 #include "ui/casecheckdialog.h"
 
+#include "monitor/session.h"
 #include "ui/casecheck.h"
 #include "ui/paneltext.h"
 
@@ -29,10 +30,7 @@ constexpr int RESULT_CHARS = 64;
 constexpr int GAP = 8;
 constexpr int LIST_ROWS = 10;
 
-QString runningSentence(const char *what)
-{
-    return QStringLiteral("A program is running: press ESC to stop it before %1.").arg(QLatin1String(what));
-}
+QString runningSentence(const char *what) { return QString::fromStdString(KitSession::runningRefusal(what)); }
 
 } // namespace
 
