@@ -410,7 +410,8 @@ void SimulatorDialog::mousePressEvent(QMouseEvent *event)
 void SimulatorDialog::checkAgainstCases()
 {
     if (!caseCheck) {
-        caseCheck = new CaseCheckDialog(this, [this] { return session.running() ? nullptr : session.machine(); });
+        caseCheck =
+            new CaseCheckDialog(this, [this] { return session.running() ? nullptr : session.machine(); });
         connect(caseCheck, &CaseCheckDialog::told, this, &SimulatorDialog::showStatus);
         connect(caseCheck, &CaseCheckDialog::machineSet, this, [this](const QString &sentence) {
             session.machineChanged();
