@@ -32,6 +32,13 @@ enum CommandId : int {
     ID_FILE_SAVE = 32813,        // File > Save Program... (Ctrl+S)
     ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the example's index,
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
+    // The assembler panel's.
+    ID_FILE_NEW_SOURCE = 32860,     // File > New Source
+    ID_FILE_OPEN_SOURCE = 32861,    // File > Open Source...
+    ID_FILE_SAVE_SOURCE = 32862,    // File > Save Source (Ctrl+Shift+S)
+    ID_FILE_SAVE_SOURCE_AS = 32863, // File > Save Source As...
+    ID_FILE_ASSEMBLE = 32864,       // File > Assemble (F7)
+    ID_VIEW_ASSEMBLER = 32865,      // View > Assembler (F8)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each

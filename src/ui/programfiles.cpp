@@ -1,5 +1,6 @@
 #include "ui/programfiles.h"
 
+#include "asm/asm.h"
 #include "core/files/progfile.h"
 #include "ui/commands.h"
 #include "ui/progdialogs.h"
@@ -33,8 +34,9 @@ void ProgramFiles::loadProgram()
     fileBoxOpen = true;
     const QString path = QFileDialog::getOpenFileName(
         window, QStringLiteral("Load Program - Tavro"), QString(),
-        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
-                       "All files (*)"));
+        QStringLiteral(
+            "Programs (*.hex *.ihx *.ihex *.bin *.asm);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
+            "Assembly sources (*.asm);;All files (*)"));
     fileBoxOpen = false;
     if (!path.isEmpty())
         loadFile(path);
@@ -74,6 +76,15 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     if (!readprogfile(QFile::encodeName(path).toStdString(), label, bytes, error)) {
         emit told(QString::fromStdString(error));
         return false;
+    }
+    if (isasmsource(label)) {
+        const AsmResult assembled = assemble(bytes);
+        const QString sentence = QString::fromUtf8(asmsummary(label, assembled));
+        if (!assembled.ok()) {
+            emit told(sentence);
+            return false;
+        }
+        return loadImage(assembled.image, sentence);
     }
     // A name that does not tell the format: Intel HEX starts with a colon.
     const std::string file = QFile::encodeName(path).toStdString();
@@ -124,13 +135,20 @@ bool ProgramFiles::loadData(const QString &name, const std::string &bytes, bool 
         emit told(QString::fromStdString(error));
         return false;
     }
+    return loadImage(image, QString::fromStdString(loadsummary(label, image)) + howToRun);
+}
+
+bool ProgramFiles::loadImage(const ProgramImage &image, const QString &sentence)
+{
+    if (refusedWhileRunning("loading a file"))
+        return false;
     applyprogram(image, *monitor.task);
     emit loaded();
     if (image.count > 0) {
         rangeStart = image.low;
         rangeEnd = image.high;
     }
-    emit told(QString::fromStdString(loadsummary(label, image)) + howToRun);
+    emit told(sentence);
     return true;
 }
 

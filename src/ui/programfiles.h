@@ -5,6 +5,7 @@
 // main window.
 #pragma once
 
+#include "core/files/progfile.h"
 #include "monitor/monitor.h"
 
 #include <QList>
@@ -33,8 +34,10 @@ public:
     // File > Load Program and File > Save Program, with their boxes.
     void loadProgram();
     void saveProgram();
-    // File > Load Program without its file dialog: loads `path`, Intel HEX
-    // or binary (at `address`, else at the address the user gives in a box).
+    // File > Load Program without its file dialog: loads `path`, Intel HEX,
+    // binary (at `address`, else at the address the user gives in a box) or
+    // an assembly source (.asm), assembled first: one with errors loads
+    // nothing, and the status bar says how many and the first.
     // Refused while a program runs.
     bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
     // File > Save Program without its dialogs: memory start..end to `path`,
@@ -42,6 +45,9 @@ public:
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
     // File > Examples: loads example `index` of examplePrograms().
     bool loadExample(int index);
+    // Loads a program already made (an assembled source) as a program file
+    // loads; the status bar says `sentence`. Refused while a program runs.
+    bool loadImage(const ProgramImage &image, const QString &sentence);
 
     // Program files from the command line or from a later start: loaded in
     // order as File > Load Program loads them, once the window is up and no

@@ -3,6 +3,7 @@
 #include "core/cpu/opcodes.h"
 #include "core/files/image.h"
 #include "core/trace/logfile.h"
+#include "ui/asmpanel.h"
 #include "ui/boxkeys.h"
 #include "ui/clockbox.h"
 #include "ui/commands.h"
@@ -11,6 +12,7 @@
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
+#include "ui/sourcefiles.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -89,6 +91,8 @@ SimulatorDialog::~SimulatorDialog()
     // half-destroyed panel's place.
     panel->disconnect(this);
     panel->setTask(nullptr);
+    asmPanel->disconnect(this);
+    asmPanel->setTask(nullptr);
     if (monitor.task) {
         task85 *task = monitor.task;
         monitor.task = nullptr;
@@ -134,10 +138,12 @@ void SimulatorDialog::buildWindow()
         machineChanged();
         if (!panel->isHidden())
             panel->refresh();
+        asmPanel->showPC();
     });
 
     buildDebugger();
     kit->setFrame(menus, status, dockHost, panel);
+    buildAssembler();
     settings = std::make_unique<WindowSettings>(*kit, *panel);
     connect(kit, &KitView::zoomChanged, this, [this] { settings->save(); });
     // The window can grow; the kit keeps its proportions in it.
@@ -178,11 +184,62 @@ void SimulatorDialog::buildDebugger()
         activateWindow(); // a floating panel had the keyboard
         kit->takeFocus(Qt::OtherFocusReason);
     });
-    connect(panel, &DebuggerPanel::breakpointAsked, this, [this](std::uint16_t at) {
-        breakpoints.toggle(at);
-        runctl.breakpoints = breakpoints.driverFlags();
-        panel->showBreakpoints();
+    connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+}
+
+void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
+{
+    breakpoints.toggle(at);
+    runctl.breakpoints = breakpoints.driverFlags();
+    panel->showBreakpoints();
+    asmPanel->showBreakpoints();
+}
+
+// Docked in the debugger panel's place, a tab beside it when both are
+// open, so the window stays as wide as with one; either floats on its own.
+// It opens closed.
+void SimulatorDialog::buildAssembler()
+{
+    asmPanel = new AsmPanel(breakpoints, dockHost);
+    dockHost->addDockWidget(Qt::RightDockWidgetArea, asmPanel);
+    dockHost->tabifyDockWidget(panel, asmPanel);
+    asmPanel->hide();
+    kit->addDockedPanel(asmPanel);
+    menus->insertSubmenu(asmPanel->files()->recentMenu(), ID_FILE_SAVE_SOURCE);
+
+    // Whether each is shown, or open under the other one's tab.
+    connect(panel, &QDockWidget::visibilityChanged, this, [this](bool shown) { debuggerInFront = shown; });
+    connect(asmPanel, &QDockWidget::visibilityChanged, this,
+            [this](bool shown) { assemblerInFront = shown; });
+    connect(asmPanel, &AsmPanel::topLevelChanged, this, [this] {
+        if (!asmPanel->isFloating())
+            asmPanel->show();
+        panelMoved();
     });
+    connect(asmPanel, &AsmPanel::closed, this, [this] {
+        panelMoved();
+        activateWindow();
+    });
+    connect(asmPanel, &AsmPanel::told, this, &SimulatorDialog::showStatus);
+    connect(asmPanel, &AsmPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+    connect(asmPanel, &AsmPanel::programAssembled, this,
+            [this](const QString &, const ProgramImage &image, const QString &sentence) {
+                files->loadImage(image, sentence);
+            });
+}
+
+void SimulatorDialog::toggleAssembler()
+{
+    if (!asmPanel->isHidden() && assemblerInFront) {
+        asmPanel->hide();
+    } else {
+        asmPanel->show();
+        asmPanel->raise();
+        asmPanel->showPC();
+        if (asmPanel->isFloating())
+            asmPanel->activateWindow();
+    }
+    panelMoved();
 }
 
 QAction *SimulatorDialog::action(int commandId) const { return menus->action(commandId); }
@@ -204,6 +261,7 @@ void SimulatorDialog::initDialog()
     monitor.task = inittask();
     loadhandlers(*monitor.task);
     panel->setTask(monitor.task);
+    asmPanel->setTask(monitor.task);
 
     autosave = std::make_unique<AutoSaver>(*monitor.task);
     connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosave->tick(monitor); });
@@ -225,6 +283,7 @@ void SimulatorDialog::initDialog()
         quitRequested.store(false);
         if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
             box->close();
+        quitBySignal = true;
         reject();
     });
     quitPoll.start(QUIT_POLL_MS);
@@ -300,6 +359,7 @@ void SimulatorDialog::press(Key key)
         panel->setRunning(false);
         panel->refresh();
     }
+    asmPanel->showPC();
     // A trace log the run or step could not write completely is said
     // once, in the status bar after what the run says of itself: nothing
     // else in the window shows the log.
@@ -319,7 +379,10 @@ void SimulatorDialog::command(int id)
 {
     const int example = id - ID_FILE_EXAMPLE;
     if (example >= 0 && example < static_cast<int>(examplePrograms().size())) {
-        files->loadExample(example);
+        // The example's source in the assembler panel, assembled into memory.
+        if (asmPanel->isHidden())
+            toggleAssembler();
+        asmPanel->openExample(example);
         return;
     }
     switch (id) {
@@ -332,6 +395,14 @@ void SimulatorDialog::command(int id)
         return files->loadProgram();
     case ID_FILE_SAVE:
         return files->saveProgram();
+    case ID_FILE_NEW_SOURCE:
+    case ID_FILE_OPEN_SOURCE:
+    case ID_FILE_SAVE_SOURCE:
+    case ID_FILE_SAVE_SOURCE_AS:
+    case ID_FILE_ASSEMBLE:
+        return sourceCommand(id);
+    case ID_VIEW_ASSEMBLER:
+        return toggleAssembler();
     case ID_HELP_CONTENTS:
         return help.openHelp();
     case ID_HELP_OPCODES:
@@ -398,6 +469,10 @@ void SimulatorDialog::done(int result)
         closePending = true;
         return;
     }
+    // A source with unsaved changes goes only when the user says so; a
+    // termination request asks nobody.
+    if (!quitBySignal && !asmPanel->files()->askToSave())
+        return;
     settings->save();
     // Save while the window is still up, so that a failure can be shown
     // over it before it goes; the release at destruction writes it again.
@@ -473,7 +548,35 @@ void SimulatorDialog::mousePressEvent(QMouseEvent *event)
 bool SimulatorDialog::panelHolds(const QObject *receiver) const
 {
     const auto *w = qobject_cast<const QWidget *>(receiver);
-    return w && !panel->isHidden() && (w == panel || panel->isAncestorOf(w));
+    const auto in = [w](const QDockWidget *p) { return !p->isHidden() && (w == p || p->isAncestorOf(w)); };
+    return w && (in(panel) || in(asmPanel));
+}
+
+// The source commands work on the assembler panel, which opens for them.
+void SimulatorDialog::sourceCommand(int id)
+{
+    if (asmPanel->isHidden())
+        toggleAssembler();
+    SourceFiles &sources = *asmPanel->files();
+    switch (id) {
+    case ID_FILE_NEW_SOURCE:
+        sources.newSource();
+        break;
+    case ID_FILE_OPEN_SOURCE:
+        sources.open();
+        break;
+    case ID_FILE_SAVE_SOURCE:
+        sources.save();
+        break;
+    case ID_FILE_SAVE_SOURCE_AS:
+        sources.saveAs();
+        break;
+    case ID_FILE_ASSEMBLE:
+        asmPanel->assemble();
+        break;
+    default:
+        break;
+    }
 }
 
 void SimulatorDialog::panelMoved()
@@ -482,13 +585,15 @@ void SimulatorDialog::panelMoved()
     settings->save();
 }
 
+// A panel open under the other one's tab comes to the front.
 void SimulatorDialog::toggleDebugger()
 {
-    if (!panel->isHidden()) {
+    if (!panel->isHidden() && debuggerInFront) {
         panel->hide();
     } else {
         panel->refresh();
         panel->show();
+        panel->raise();
         if (panel->isFloating())
             panel->activateWindow();
     }

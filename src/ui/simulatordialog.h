@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+class AsmPanel;
 class DebuggerPanel;
 class KitMenuBar;
 class KitView;
@@ -83,8 +84,9 @@ public:
     void openProgramFiles(const QStringList &paths);
 
     DebuggerPanel *debugger() const { return panel; }
-    // True for the debugger panel and its fields, which take the kit's keys
-    // as text.
+    AsmPanel *assembler() const { return asmPanel; }
+    // True for the debugger and assembler panels and their fields, which
+    // take the kit's keys as text.
     bool panelHolds(const QObject *receiver) const;
 
 protected:
@@ -101,6 +103,12 @@ public slots:
 private:
     void buildWindow();
     void buildDebugger();
+    // The assembler panel beside the debugger's (ui/asmpanel.h).
+    void buildAssembler();
+    void toggleAssembler();
+    // File > New Source, Open Source..., Save Source, Save Source As..., Assemble.
+    void sourceCommand(int id);
+    void toggleBreakpoint(std::uint16_t at);
     void initDialog();
     void showRegisters();
     void runEvents();
@@ -129,6 +137,8 @@ private:
     QStatusBar *status = nullptr;
     QMainWindow *dockHost = nullptr;
     DebuggerPanel *panel = nullptr;
+    AsmPanel *asmPanel = nullptr;
+    bool debuggerInFront = false, assemblerInFront = false;
     std::unique_ptr<WindowSettings> settings;
 
     BreakpointSet breakpoints; // where a GO run stops
@@ -142,5 +152,6 @@ private:
     bool splashShown = false;
     bool splashPending = true; // until the start-up picture has gone
     bool closePending = false;
+    bool quitBySignal = false; // closing for a termination request
     bool saveFailureShown = false;
 };
