@@ -2,7 +2,6 @@
 
 #include "asm/asm.h"
 #include "core/files/progfile.h"
-#include "ui/commands.h"
 #include "ui/progdialogs.h"
 
 #include <QFile>
@@ -93,28 +92,11 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
         const std::size_t first = bytes.find_first_not_of(" \t\r\n");
         binary = first == std::string::npos || bytes[first] != ':';
     }
-    return loadData(name, bytes, binary, address, {});
-}
-
-bool ProgramFiles::loadExample(int index)
-{
-    if (refusedWhileRunning("loading an example"))
-        return false;
-    const ExampleProgram &example = examplePrograms()[static_cast<std::size_t>(index)];
-    const QString name = QString::fromLatin1(example.file) + QStringLiteral(".hex");
-    QFile file(QStringLiteral(":/examples/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit told(QStringLiteral("The example %1 is missing from this build.").arg(name));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    return loadData(name, bytes.toStdString(), false, {},
-                    QStringLiteral(". Run it with ESC G CR CR 4000 CR; ") +
-                        QString::fromUtf8(example.result) + QStringLiteral("."));
+    return loadData(name, bytes, binary, address);
 }
 
 bool ProgramFiles::loadData(const QString &name, const std::string &bytes, bool binary,
-                            std::optional<std::uint16_t> address, const QString &howToRun)
+                            std::optional<std::uint16_t> address)
 {
     const std::string label = name.toStdString();
     if (binary && !address) {
@@ -135,7 +117,7 @@ bool ProgramFiles::loadData(const QString &name, const std::string &bytes, bool 
         emit told(QString::fromStdString(error));
         return false;
     }
-    return loadImage(image, QString::fromStdString(loadsummary(label, image)) + howToRun);
+    return loadImage(image, QString::fromStdString(loadsummary(label, image)));
 }
 
 bool ProgramFiles::loadImage(const ProgramImage &image, const QString &sentence)

@@ -1,7 +1,7 @@
 // The kit's program files in the window: File > Load Program and File >
-// Save Program with their boxes, File > Examples, the files named on the
-// command line or handed over by a later start, and files dropped on the
-// window. Every outcome is one sentence for the status bar. Used by the
+// Save Program with their boxes, the programs the assembler panel makes,
+// the files named on the command line or handed over by a later start, and
+// files dropped on the window. Every outcome is one sentence for the status bar. Used by the
 // main window.
 #pragma once
 
@@ -43,8 +43,6 @@ public:
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
-    // File > Examples: loads example `index` of examplePrograms().
-    bool loadExample(int index);
     // Loads a program already made (an assembled source) as a program file
     // loads; the status bar says `sentence`. Refused while a program runs.
     bool loadImage(const ProgramImage &image, const QString &sentence);
@@ -76,7 +74,7 @@ signals:
 private:
     bool refusedWhileRunning(const char *what);
     bool loadData(const QString &name, const std::string &bytes, bool binary,
-                  std::optional<std::uint16_t> address, const QString &howToRun);
+                  std::optional<std::uint16_t> address);
 
     QWidget *window;
     KeypadMonitor &monitor;
