@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -102,6 +103,7 @@ AsmPanel::AsmPanel(const BreakpointSet &breakpoints, QWidget *parent)
     column->addWidget(sides, 1);
     setWidget(body);
 
+    edit->installEventFilter(this);
     connect(edit, &AsmEditor::breakpointClicked, this, &AsmPanel::marginClicked);
     connect(edit, &QsciScintilla::textChanged, this, [this] {
         if (!stale) {
@@ -225,6 +227,16 @@ void AsmPanel::marginClicked(int line)
         return;
     }
     emit breakpointAsked(*at);
+}
+
+bool AsmPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edit && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+        emit keysToKit();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void AsmPanel::closeEvent(QCloseEvent *event)

@@ -61,9 +61,13 @@ signals:
     void breakpointAsked(std::uint16_t address);
     // The user closed the panel (its close button).
     void closed();
+    // Esc in the editor: the keyboard goes back to the kit.
+    void keysToKit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc in the editor, which has no other use for it, gives the keys back.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showResult();

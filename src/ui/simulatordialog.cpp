@@ -221,6 +221,10 @@ void SimulatorDialog::buildAssembler()
         activateWindow();
     });
     connect(asmPanel, &AsmPanel::told, this, &SimulatorDialog::showStatus);
+    connect(asmPanel, &AsmPanel::keysToKit, this, [this] {
+        activateWindow(); // a floating panel had the keyboard
+        kit->takeFocus(Qt::OtherFocusReason);
+    });
     connect(asmPanel, &AsmPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
     connect(asmPanel, &AsmPanel::programAssembled, this,
             [this](const QString &, const ProgramImage &image, const QString &sentence) {

@@ -157,7 +157,13 @@ void AssemblerTest::answer(QMessageBox::StandardButton button)
 
 void AssemblerTest::f7AssemblesIntoMemoryAndTheImage()
 {
-    write(LOOP_SOURCE);
+    write(QString());
+    // The kit's keys are text in the editor; F7 is still the window's.
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("\tMVI A,5"));
+    QCOMPARE(editor()->text(), QStringLiteral("        MVI A,5")); // Tab indents with blanks
+    QCOMPARE(ledOf(dlg)->text(), QStringLiteral("TAVRO"));
+    editor()->setText(LOOP_SOURCE);
     QTest::keyClick(editor(), Qt::Key_F7);
     QCOMPARE(status(), QStringLiteral("Assembled untitled.asm: 6 bytes, 4000\u20134005, start 4000"));
     const QByteArray program("\x3E\x01\x3C\xC3\x02\x40", 6);
@@ -168,6 +174,11 @@ void AssemblerTest::f7AssemblesIntoMemoryAndTheImage()
     const QString listing = panel()->findChild<QPlainTextEdit *>(QStringLiteral("asmListing"))->toPlainText();
     QVERIFY2(listing.contains(QStringLiteral("4003  C3 02 40")), qPrintable(listing));
     QCOMPARE(diagnosticList()->count(), 0);
+    // Esc gives the keys back to the kit.
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QVERIFY(!dlg->panelHolds(QApplication::focusWidget()));
+    type(dlg, QStringLiteral("ESC S"));
+    QCOMPARE(ledOf(dlg)->text(), QStringLiteral("SUBSTUT?"));
 
     // The listing follows the next assembly.
     editor()->setText(QString(LOOP_SOURCE).replace(QStringLiteral("MVI  A,1"), QStringLiteral("MVI  A,7")));
