@@ -30,6 +30,11 @@ constexpr int EDITOR_SHARE = 5;
 constexpr int LIST_SHARE = 1;
 // What setSizes spreads in those shares.
 constexpr int SHARE_PIXELS = 100;
+// The smallest sizes that keep a screenful of source, a few errors and the
+// listing's addresses and bytes in sight: the window grows to them.
+constexpr QSize EDITOR_MINIMUM(400, 320);
+constexpr int LIST_MINIMUM_HEIGHT = 64;
+constexpr int LISTING_MINIMUM_WIDTH = 280;
 
 QString fromUtf8(const std::string &s)
 {
@@ -71,6 +76,9 @@ AsmPanel::AsmPanel(const BreakpointSet &breakpoints, QWidget *parent)
     listing->setLineWrapMode(QPlainTextEdit::NoWrap);
     listing->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     title->setObjectName(QStringLiteral("asmTitle"));
+    edit->setMinimumSize(EDITOR_MINIMUM);
+    diagnostics->setMinimumHeight(LIST_MINIMUM_HEIGHT);
+    listing->setMinimumWidth(LISTING_MINIMUM_WIDTH);
 
     auto *assembleButton = new QToolButton;
     assembleButton->setObjectName(QStringLiteral("asmAssemble"));
