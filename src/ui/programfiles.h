@@ -65,6 +65,10 @@ public:
     // Loads `paths` in order; the first that fails ends the list.
     void loadInOrder(const QStringList &paths);
 
+    // True, with "A program is running: press ESC to stop it before
+    // `what`." in the status bar, while a program runs.
+    bool refusedWhileRunning(const char *what);
+
 signals:
     // What happened, for the status bar.
     void told(const QString &sentence);
@@ -72,7 +76,6 @@ signals:
     void loaded();
 
 private:
-    bool refusedWhileRunning(const char *what);
     bool loadData(const QString &name, const std::string &bytes, bool binary,
                   std::optional<std::uint16_t> address);
 

@@ -384,6 +384,8 @@ void SimulatorDialog::command(int id)
     const int example = id - ID_FILE_EXAMPLE;
     if (example >= 0 && example < static_cast<int>(examplePrograms().size())) {
         // The example's source in the assembler panel, assembled into memory.
+        if (files->refusedWhileRunning("loading an example"))
+            return;
         if (asmPanel->isHidden())
             toggleAssembler();
         asmPanel->openExample(example);

@@ -430,6 +430,21 @@ void AssemblerTest::examplesOpenAsSources()
     QTest::mouseClick(ledOf(dlg), Qt::LeftButton);
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
+
+    // While a program runs an example is refused; the editor keeps its source.
+    write(LOOP_SOURCE);
+    dlg->command(ID_FILE_ASSEMBLE);
+    QTest::mouseClick(ledOf(dlg), Qt::LeftButton);
+    QString refused;
+    QTimer::singleShot(200, dlg, [&] {
+        dlg->command(ID_FILE_EXAMPLE + 1);
+        refused = status();
+        dlg->press(Key::Esc);
+    });
+    type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
+    QCOMPARE(refused,
+             QStringLiteral("A program is running: press ESC to stop it before loading an example."));
+    QCOMPARE(editor()->text(), LOOP_SOURCE);
 }
 
 int main(int argc, char **argv)
