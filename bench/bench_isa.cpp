@@ -3,7 +3,9 @@
 // program. Every benchmark also runs the same work through a plain reference
 // in the same iterations (a tight switch interpreter of the same program, or
 // fwrite of the same trace lines), and reports the ratio, which holds on a
-// noisy machine where the absolute figures do not.
+// noisy machine where the absolute figures do not. Untraced, the simulator
+// also runs with an empty breakpoint table, for what looking for
+// breakpoints costs.
 #include "core/cpu/exec.h"
 #include "core/cpu/opcodes.h"
 #include "core/cpu/task85.h"
@@ -133,7 +135,7 @@ inline void push(plaincpu &r, std::uint8_t hi, std::uint8_t lo)
 enum class statein { registers, memory };
 
 template <statein where>
-std::uint64_t plainrun(plaincpu &state)
+[[gnu::noinline]] std::uint64_t plainrun(plaincpu &state)
 {
     plaincpu local = state;
     plaincpu &r = where == statein::registers ? local : state;
@@ -265,14 +267,16 @@ void loadprogram(const std::vector<std::uint8_t> &program, std::uint8_t *mem)
     std::memcpy(mem + 0x4000, program.data(), program.size());
 }
 
-// Runs the program from 4000; returns the instructions executed.
-std::uint64_t simrun(const benchprogram &p)
+// Runs the program from 4000, with the breakpoints of `breaks` (none when
+// null); returns the instructions executed.
+std::uint64_t simrun(const benchprogram &p, const std::uint8_t *breaks = nullptr)
 {
     loadprogram(p.bytes, machine->memory);
     machine->PC = 0x4000;
     machine->SP = 0x20FF;
     machine->stats = {};
     runcontrol control;
+    control.breakpoints = breaks;
     nodisplay ds;
     if (runtask(*machine, ds, &control) != RUN_STOPPED) {
         std::fprintf(stderr, "benchmark program did not stop\n");
@@ -311,11 +315,18 @@ void report(benchmark::State &state, const std::string &key, const char *unit, d
 inline constexpr const char *REGSWITCH = "switch (state in registers)";
 inline constexpr const char *MEMSWITCH = "switch (state in memory)";
 
+// Besides the simulator and the two references, the simulator with an
+// empty breakpoint table, which takes the run loop that looks for
+// breakpoints before every instruction: its figures go under the key with
+// BREAKPOINTS added.
+inline constexpr const char *BREAKPOINTS = ", breakpoints";
+
 void untraced(benchmark::State &state, const benchprogram &program, const char *key)
 {
     tracelevel = traceflag = 0;
-    std::vector<std::uint8_t> regmem(MEMSIZE), memmem(MEMSIZE);
-    double sec[3] = {0, 0, 0}; // simulator, switch in registers, switch in memory
+    std::vector<std::uint8_t> regmem(MEMSIZE), memmem(MEMSIZE), nobreaks(MEMSIZE, 0);
+    constexpr int RUNS = 4; // simulator, switch in registers, switch in memory, simulator with breakpoints
+    double sec[RUNS] = {};
     double insns = 0;
     int first = 0;
     for (auto _ : state) {
@@ -324,28 +335,30 @@ void untraced(benchmark::State &state, const benchprogram &program, const char *
         inmem.mem = memmem.data();
         loadprogram(program.bytes, inregs.mem);
         loadprogram(program.bytes, inmem.mem);
-        std::uint64_t n[3] = {0, 0, 0};
-        // The three take turns at going first.
-        for (int pass = 0; pass < 3; ++pass) {
-            const int which = (first + pass) % 3;
+        std::uint64_t n[RUNS] = {};
+        // They take turns at going first.
+        for (int pass = 0; pass < RUNS; ++pass) {
+            const int which = (first + pass) % RUNS;
             const double t0 = clk::now();
             if (which == 0)
                 n[0] = simrun(program);
             else if (which == 1)
                 n[1] = plainrun<statein::registers>(inregs);
-            else
+            else if (which == 2)
                 n[2] = plainrun<statein::memory>(inmem);
+            else
+                n[3] = simrun(program, nobreaks.data());
             const double took = clk::now() - t0;
             sec[which] += took;
             if (which == 0)
                 state.SetIterationTime(took);
         }
-        first = (first + 1) % 3;
+        first = (first + 1) % RUNS;
         benchmark::DoNotOptimize(inregs);
         benchmark::DoNotOptimize(inmem);
         for (const plaincpu *ref : {&inregs, &inmem}) {
-            if (n[0] != n[1] || n[0] != n[2] || machine->A != ref->a || machine->B != ref->b ||
-                machine->C != ref->c || machine->Z != ref->z) {
+            if (n[0] != n[1] || n[0] != n[2] || n[0] != n[3] || machine->A != ref->a ||
+                machine->B != ref->b || machine->C != ref->c || machine->Z != ref->z) {
                 state.SkipWithError("the simulator and the reference disagree");
                 return;
             }
@@ -353,6 +366,8 @@ void untraced(benchmark::State &state, const benchprogram &program, const char *
         insns += static_cast<double>(n[0]);
     }
     report(state, key, "insn", insns, sec[0], {{REGSWITCH, sec[1]}, {MEMSWITCH, sec[2]}});
+    results[std::string(key) + BREAKPOINTS] = {insns / sec[3], {{REGSWITCH, insns / sec[1]}}};
+    state.counters["breakpoint checks cost"] = sec[3] / sec[0] - 1;
     tracelevel = traceflag = 1;
 }
 
@@ -431,9 +446,14 @@ void summary()
         double least; // 0: no goal
     };
     const goal goals[] = {
-        {"delay, trace off", MEMSWITCH, 0.7}, {"delay, trace off", REGSWITCH, 0},
-        {"delay, traced", FWRITE, 0.6},       {"mixed, trace off", MEMSWITCH, 0},
-        {"mixed, trace off", REGSWITCH, 0},   {"mixed, traced", FWRITE, 0},
+        {"delay, trace off", REGSWITCH, 0.8},
+        {"delay, trace off", MEMSWITCH, 0},
+        {"delay, trace off, breakpoints", REGSWITCH, 0},
+        {"delay, traced", FWRITE, 0.6},
+        {"mixed, trace off", REGSWITCH, 0.8},
+        {"mixed, trace off", MEMSWITCH, 0},
+        {"mixed, trace off, breakpoints", REGSWITCH, 0},
+        {"mixed, traced", FWRITE, 0},
     };
     std::printf("\nSummary: instructions (trace off) or trace lines (traced) per second of processor "
                 "time, and the ratio to a reference run in the same iterations\n");
@@ -445,12 +465,19 @@ void summary()
             if (name != g.against)
                 continue;
             const double ratio = it->second.rate / refrate;
-            std::printf("  %-17s %7.1f M/s   %-28s %7.1f M/s   ratio %.2f", g.key, it->second.rate / 1e6,
+            std::printf("  %-29s %7.1f M/s   %-27s %7.1f M/s   ratio %.2f", g.key, it->second.rate / 1e6,
                         name.c_str(), refrate / 1e6, ratio);
             if (g.least > 0)
                 std::printf("   goal >= %.2f %s", g.least, verdict(ratio >= g.least));
             std::printf("\n");
         }
+    }
+    for (const char *key : {"delay, trace off", "mixed, trace off"}) {
+        const auto off = results.find(key);
+        const auto on = results.find(std::string(key) + BREAKPOINTS);
+        if (off != results.end() && on != results.end())
+            std::printf("  %-29s breakpoint checks (an empty table against none) cost %+.1f %%\n", key,
+                        (off->second.rate / on->second.rate - 1) * 100);
     }
 }
 

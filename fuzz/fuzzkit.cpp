@@ -11,8 +11,12 @@ namespace fuzzkit {
 task85 &machine()
 {
     static task85 *t = [] {
+        // In memory where the system offers it: the run's log is written
+        // and read back for every input.
         std::string dir = "/tmp/tavro-fuzz-XXXXXX";
-        if (const char *tmp = std::getenv("TMPDIR"))
+        if (std::filesystem::is_directory("/dev/shm"))
+            dir = "/dev/shm/tavro-fuzz-XXXXXX";
+        else if (const char *tmp = std::getenv("TMPDIR"))
             dir = std::string(tmp) + "/tavro-fuzz-XXXXXX";
         if (::mkdtemp(dir.data()) == nullptr)
             std::abort();

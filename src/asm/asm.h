@@ -128,6 +128,14 @@ std::string asmkeys(const AsmResult &result);
 // errors; the first, at line 12: TEXT" (UTF-8).
 std::string asmsummary(std::string_view name, const AsmResult &result);
 
+// The language's reserved words in upper case, for an editor's colours:
+// the mnemonics (from the opcode table), the register names, the
+// directives and the operators that are words (HIGH, MOD, XOR, ...).
+struct AsmWords {
+    std::vector<std::string_view> mnemonics, registers, directives, operators;
+};
+AsmWords asmwords();
+
 // The line (from 1) of the instruction that starts at `address`, or 0.
 int asmlineat(const AsmResult &result, std::uint16_t address);
 // Where a breakpoint set on `line` (from 1) goes: the address of the

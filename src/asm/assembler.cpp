@@ -657,20 +657,8 @@ Value Expr::name(const Token &t)
 // --- The passes ------------------------------------------------------------
 
 Assembler::Assembler(std::string_view source)
+    : lines(sourcelines(source))
 {
-    if (source.substr(0, 3) == "\xEF\xBB\xBF")
-        source.remove_prefix(3);
-    std::size_t at = 0;
-    while (at < source.size()) {
-        std::size_t eol = source.find('\n', at);
-        if (eol == std::string_view::npos)
-            eol = source.size();
-        std::string_view line = source.substr(at, eol - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = eol + 1;
-    }
     const std::size_t n = lines.size();
     lineTokens.resize(n);
     lexFailed.resize(n);
@@ -1487,4 +1475,18 @@ bool isasmsource(std::string_view path)
         return false;
     const std::string_view ext = path.substr(dot + 1);
     return ext.size() == 3 && (ext[0] | 0x20) == 'a' && (ext[1] | 0x20) == 's' && (ext[2] | 0x20) == 'm';
+}
+
+AsmWords asmwords()
+{
+    AsmWords words;
+    for (const AsmMnemonic &m : asmmnemonics())
+        words.mnemonics.push_back(m.name);
+    const std::span<const std::string_view> registers = asmregisters();
+    words.registers.assign(registers.begin(), registers.end());
+    for (const DirectiveName &d : DIRECTIVES)
+        words.directives.push_back(d.name);
+    for (const OperatorName &o : OPERATORS)
+        words.operators.push_back(o.name);
+    return words;
 }

@@ -2,17 +2,12 @@
 // sentences of source-level breakpoints.
 #include "asm/editing.h"
 
-#include "asm/forms.h"
+#include "asm/asm.h"
 #include "asm/lexer.h"
 
-#include <array>
 #include <span>
 
 namespace {
-
-constexpr std::array<std::string_view, 7> DIRECTIVES = {"ORG", "END", "EQU", "SET", "DB", "DW", "DS"};
-constexpr std::array<std::string_view, 9> OPERATORS = {"HIGH", "LOW", "MOD", "SHL", "SHR",
-                                                       "NOT",  "AND", "OR",  "XOR"};
 
 bool among(std::string_view word, std::span<const std::string_view> names)
 {
@@ -37,23 +32,25 @@ std::size_t commentat(std::string_view line)
     return line.size();
 }
 
+// The reserved words as the assembler lists them (asmwords in asm/asm.h).
 AsmWordKind namekind(std::string_view text)
 {
+    static const AsmWords reserved = asmwords();
     const std::string upper = uppercase(text);
-    if (findmnemonic(upper))
+    if (among(upper, reserved.mnemonics))
         return AsmWordKind::Mnemonic;
-    if (isregister(upper))
+    if (among(upper, reserved.registers))
         return AsmWordKind::Register;
-    if (among(upper, DIRECTIVES))
+    if (among(upper, reserved.directives))
         return AsmWordKind::Directive;
-    if (among(upper, OPERATORS))
+    if (among(upper, reserved.operators))
         return AsmWordKind::Operator;
     return AsmWordKind::Name;
 }
 
 } // namespace
 
-std::vector<AsmWord> asmwords(std::string_view line)
+std::vector<AsmWord> asmlinewords(std::string_view line)
 {
     const std::size_t comment = commentat(line);
     std::vector<Token> tokens;

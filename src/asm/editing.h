@@ -1,7 +1,7 @@
 // What an editor of 8085 source needs from the assembler, for every front
 // end that has one: the kind of each word of a line, so that mnemonics,
 // registers, directives, numbers, strings and comments get their colours
-// from the assembler's own names; and the sentences of an editor's
+// from the assembler's own names (asmwords); and the sentences of an editor's
 // source-level breakpoints. No Qt.
 #pragma once
 
@@ -31,7 +31,7 @@ struct AsmWord {
 // The words of one source line (without its line end), in order. Text the
 // assembler does not take as a word (punctuation, blanks, a character that
 // does not belong and what follows it up to the comment) has none.
-std::vector<AsmWord> asmwords(std::string_view line);
+std::vector<AsmWord> asmlinewords(std::string_view line);
 
 // Where a click in the breakpoint margin of `line` cannot set one:
 // "No instruction at or after line 12 to stop at."

@@ -99,6 +99,8 @@ bool isregister(std::string_view upper)
     return std::find(r.begin(), r.end(), upper) != r.end();
 }
 
+std::span<const std::string_view> asmregisters() { return table().registers; }
+
 int formopcode(const AsmMnemonic &m, std::span<const std::string_view> registers)
 {
     for (const AsmForm &f : m.forms) {

@@ -39,6 +39,8 @@ const AsmMnemonic *findmnemonic(std::string_view upper);
 // Whether `upper` is a register name of the table (A, B, C, D, E, H, L, M,
 // SP, PSW).
 bool isregister(std::string_view upper);
+// The register names of the table, in the order they first appear.
+std::span<const std::string_view> asmregisters();
 // The opcode of `m` with these register operands (upper case), or -1.
 int formopcode(const AsmMnemonic &m, std::span<const std::string_view> registers);
 // How the instruction is written, for a message: "MVI r,data (r: A, B, C,

@@ -407,3 +407,22 @@ bool lexline(std::string_view line, std::vector<Token> &tokens, LineFault &fault
     }
     return true;
 }
+
+std::vector<std::string_view> sourcelines(std::string_view source)
+{
+    if (source.substr(0, 3) == "\xEF\xBB\xBF")
+        source.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < source.size()) {
+        std::size_t eol = source.find('\n', at);
+        if (eol == std::string_view::npos)
+            eol = source.size();
+        std::string_view line = source.substr(at, eol - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        at = eol + 1;
+    }
+    return lines;
+}

@@ -53,3 +53,8 @@ int columnat(std::string_view line, int offset);
 
 // The upper-case copy of an ASCII name.
 std::string uppercase(std::string_view s);
+
+// The lines of `source` without their line ends (LF or CR LF), after a
+// UTF-8 byte order mark if there is one: the source as the assembler reads
+// it, line 1 first.
+std::vector<std::string_view> sourcelines(std::string_view source);

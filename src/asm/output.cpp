@@ -3,6 +3,7 @@
 // lookups between lines and addresses.
 #include "asm/asm.h"
 #include "asm/lexer.h"
+#include "core/files/hex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,42 +15,7 @@ constexpr std::size_t LISTING_BYTES = 4; // bytes on one line of the listing
 constexpr std::size_t KEY_BYTES = 8;     // bytes on one line of the keys
 constexpr int TAB = 8;
 
-std::string hex2(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
-    return buf;
-}
-
-std::string hex4(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-    return buf;
-}
-
 std::string plural(int n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
-// Line `number` (from 1) of `source`, without its line end; the source is
-// cut as the assembler cuts it.
-std::vector<std::string_view> sourcelines(std::string_view source)
-{
-    if (source.substr(0, 3) == "\xEF\xBB\xBF")
-        source.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at < source.size()) {
-        std::size_t eol = source.find('\n', at);
-        if (eol == std::string_view::npos)
-            eol = source.size();
-        std::string_view line = source.substr(at, eol - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = eol + 1;
-    }
-    return lines;
-}
 
 // The line with its tabs turned into spaces to the next multiple of 8.
 std::string expandtabs(std::string_view line)

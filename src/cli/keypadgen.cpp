@@ -1,7 +1,9 @@
 // Build step: writes the keypad, the keyboard map and the example programs
-// of src/monitor/keypad.h, and the debugger's registers and flags of
-// src/monitor/debugview.h, as an ES module for the web page, so the page and
-// the window build from one description. Usage: tavro-keypadgen OUT.
+// of src/monitor/keypad.h, the debugger's registers and flags of
+// src/monitor/debugview.h, and the assembler's reserved words (asm/asm.h)
+// for the editor's colours, as an ES module for the web page, so the page
+// and the window build from one description. Usage: tavro-keypadgen OUT.
+#include "asm/asm.h"
 #include "monitor/debugview.h"
 #include "monitor/key.h"
 #include "monitor/keypad.h"
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -92,7 +95,21 @@ std::string keypadModule()
         js << "  {name: " << quoted(f.name) << ", description: " << quoted(f.description) << "},\n";
     js << "];\n";
     js << "export const INSTRUCTION_ROWS = " << INSTRUCTION_ROWS << ";\n";
-    js << "export const MEMORY_ROW_BYTES = " << MEMORY_ROW_BYTES << ";\n";
+    js << "export const MEMORY_ROW_BYTES = " << MEMORY_ROW_BYTES << ";\n\n";
+    js << "// The assembler's reserved words, upper case, for the source editor's colours.\n";
+    const AsmWords words = asmwords();
+    const auto list = [&js](const char *name, const std::vector<std::string_view> &names) {
+        js << "  " << name << ": [";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            js << (i > 0 ? ", " : "") << quoted(names[i]);
+        js << "],\n";
+    };
+    js << "export const ASM_WORDS = {\n";
+    list("mnemonics", words.mnemonics);
+    list("registers", words.registers);
+    list("directives", words.directives);
+    list("operators", words.operators);
+    js << "};\n";
     return js.str();
 }
 

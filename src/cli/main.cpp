@@ -239,7 +239,10 @@ int main(int argc, char **argv)
             if (value == nullptr)
                 return badinput("option \"--load\" (" + where + ") needs a file, as in --load prog.hex");
             loads.emplace_back();
-            if (!prepareload(value, loads.back(), error))
+            const bool loadable = prepareload(value, loads.back(), error);
+            // An assembly source's errors and warnings, as a compiler writes them.
+            std::fwrite(loads.back().diagnostics.data(), 1, loads.back().diagnostics.size(), stderr);
+            if (!loadable)
                 return loaderror(error);
             continue;
         }

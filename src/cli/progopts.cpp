@@ -1,5 +1,6 @@
 #include "cli/progopts.h"
 
+#include "asm/asm.h"
 #include "core/files/hex.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,29 @@ bool exists(const std::string &path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Assembles the source `path` for a load; `address` is what followed '@', if
+// anything.
+bool prepareasm(const std::string &path, const std::string &address, LoadRequest &out, std::string &error)
+{
+    if (!address.empty()) {
+        error = path + " is assembly source, which holds its own addresses: load it without @" + address;
+        return false;
+    }
+    std::string source;
+    if (!readprogfile(path, path, source, error))
+        return false;
+    AsmResult result = assemble(source);
+    out.path = path;
+    out.diagnostics = asmdiagnostics(result, path, source);
+    if (!result.ok()) {
+        error = std::to_string(result.errors) + (result.errors == 1 ? " error" : " errors") + " in " + path +
+                "; nothing loaded";
+        return false;
+    }
+    out.image = std::move(result.image);
+    return true;
 }
 
 } // namespace
@@ -33,6 +57,8 @@ bool prepareload(const std::string &arg, LoadRequest &out, std::string &error)
             return false;
         }
     }
+    if (isasmsource(path))
+        return prepareasm(path, addressGiven ? arg.substr(arg.rfind('@') + 1) : std::string(), out, error);
     const ProgFormat format = progformat(path, addressGiven);
     if (format == ProgFormat::IntelHex && addressGiven) {
         error = path + " is an Intel HEX file, which holds its own addresses: load it without @" +

@@ -134,12 +134,14 @@ private:
     std::size_t at = 0;
 };
 
-// Sends all of `size` bytes, or false.
-bool sendall(int fd, const void *data, std::size_t size)
+// Passes all of `size` bytes from or to `p` through `call` (a send or a
+// recv of the bytes it is given), trying again where a signal cut it
+// short; false at the end of the stream or an error.
+template <typename Byte, typename Call>
+bool allbytes(Byte *p, std::size_t size, Call call)
 {
-    const char *p = static_cast<const char *>(data);
     while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        const ssize_t n = call(p, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -150,20 +152,18 @@ bool sendall(int fd, const void *data, std::size_t size)
     return true;
 }
 
+// Sends all of `size` bytes, or false.
+bool sendall(int fd, const void *data, std::size_t size)
+{
+    return allbytes(static_cast<const char *>(data), size,
+                    [fd](const char *p, std::size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
+}
+
 // Reads exactly `size` bytes; false at the end of the stream or an error.
 bool recvall(int fd, void *data, std::size_t size)
 {
-    char *p = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return allbytes(static_cast<char *>(data), size,
+                    [fd](char *p, std::size_t n) { return ::recv(fd, p, n, 0); });
 }
 
 // A worker's message: the submission's index and the result's length, then

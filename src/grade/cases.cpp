@@ -400,8 +400,12 @@ bool Reader::file(const toml::table &root, CaseFile &out)
 // U+0499 and from U+FB26 to U+FEFE (undefined behaviour). It is asked about
 // a character outside strings and comments, where TOML allows no character
 // beyond ASCII anyway, and about the first one after a line-ending
-// backslash in a multi-line string, or after a backslash at all. So those
-// are refused here, with their line, and nothing else is.
+// backslash in a multi-line string, or after a backslash at all. A value
+// without quotes (a number, a date, true) is read ahead up to the next
+// blank, comma, bracket or comment, quotes and all, before it is known to be
+// wrong, so a character beyond ASCII anywhere in that stretch is asked
+// about too. So those are refused here, with their line, and nothing else
+// is: no valid file has such a character in those places.
 bool fitfortoml(std::string_view text, std::string_view name, std::string &error)
 {
     // At the end of a multi-line string: up to two quotes of the string's
@@ -416,6 +420,10 @@ bool fitfortoml(std::string_view text, std::string_view name, std::string &error
     enum class In { Plain, Comment, Basic, Literal, MultiBasic, MultiLiteral };
     In in = In::Plain;
     int line = 1;
+    // Outside strings: whether a value comes next (after "=", in an array),
+    // and the arrays and inline tables open around it.
+    bool value = false;
+    std::string nest;
     const auto nonascii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
     const auto refuse = [&](const char *what) {
         error = std::string(name) + " line " + std::to_string(line) + ": " + what;
@@ -428,6 +436,8 @@ bool fitfortoml(std::string_view text, std::string_view name, std::string &error
             ++line;
             if (in == In::Comment || in == In::Basic || in == In::Literal)
                 in = In::Plain;
+            if (in == In::Plain && nest.empty())
+                value = false;
             continue;
         }
         switch (in) {
@@ -442,7 +452,26 @@ bool fitfortoml(std::string_view text, std::string_view name, std::string &error
                 in = In::Basic;
             else if (c == '\'')
                 in = In::Literal;
-            else if (nonascii(c))
+            else if (c == '=')
+                value = true;
+            else if (c == '[' && value)
+                nest.push_back('[');
+            else if (c == '{' && value)
+                nest.push_back('{'), value = false;
+            else if (c == ',')
+                value = !nest.empty() && nest.back() == '[';
+            else if (c == ']' || c == '}') {
+                if (!nest.empty() && nest.back() == (c == ']' ? '[' : '{'))
+                    nest.pop_back();
+                value = false;
+            } else if (value && c != ' ' && c != '\t' && c != '\r') {
+                // A value without quotes, up to where its reading stops.
+                const std::size_t end = std::min(text.find_first_of(" \t\r\n,]}#", i), text.size());
+                if (std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                text.begin() + static_cast<std::ptrdiff_t>(end), nonascii))
+                    return refuse("a character beyond ASCII in a value without quotes");
+                i = end - 1;
+            } else if (nonascii(c))
                 return refuse("a character beyond ASCII outside quotes and comments");
             break;
         case In::Comment:

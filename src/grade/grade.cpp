@@ -2,6 +2,7 @@
 // run, the checks and their sentences, the traced run again for a failing
 // case, and reading the submitted program.
 #include "grade/grade.h"
+#include "core/files/hex.h"
 
 #include "asm/asm.h"
 
@@ -25,20 +26,6 @@ namespace {
 // At most this many bytes in one "expected …, found …" sentence; a longer
 // run of differing bytes goes on in the next one.
 constexpr std::size_t BYTES_A_SENTENCE = 8;
-
-std::string hex2(unsigned v)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", v & 0xFF);
-    return text;
-}
-
-std::string hex4(unsigned v)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
-    return text;
-}
 
 // A display text in quotes, anything the display shows that is no ASCII
 // sign written as \xNN.

@@ -51,7 +51,7 @@ constexpr std::array<KeyboardKey, 25> KEYBOARD{{
     {"Enter", CTRL_PAD, Key::Prev},
 }};
 
-constexpr std::array<KitExample, 6> EXAMPLES{{
+constexpr std::array<KitExample, KIT_EXAMPLE_COUNT> EXAMPLES{{
     {"add-carry", "&8-bit Addition with Carry", 0x4000, "ESC G CR CR 4000 CR",
      "the sum goes to 4102, the carry to 4103"},
     {"block-move", "&Block Transfer", 0x4000, "ESC G CR CR 4000 CR",

@@ -9,6 +9,7 @@
 
 #include "monitor/key.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -74,4 +75,6 @@ struct KitExample {
 // is off, beside it and after loading it.
 inline constexpr std::string_view KIT_SPEED_NOTE =
     "Meant for Kit Speed: without it the run is over before the display can show it.";
+// How many examples the kit ships: a front end numbers them from 0.
+inline constexpr std::size_t KIT_EXAMPLE_COUNT = 6;
 std::span<const KitExample> kitExamples();

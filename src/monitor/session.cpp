@@ -1,21 +1,13 @@
 #include "monitor/session.h"
 
 #include "core/cpu/opcodes.h"
+#include "core/files/hex.h"
 #include "core/files/image.h"
 
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-std::string hex4(std::int32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 KitSession::KitSession(KitHost &h, KitOptions o)
     : host(h)
@@ -255,10 +247,16 @@ bool KitSession::loadExample(const KitExample &example, std::string_view data)
 {
     if (refusedWhileRunning(FileAction::LoadingExample))
         return false;
+    return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START,
+                       exampleHint(example));
+}
+
+std::string KitSession::exampleHint(const KitExample &example) const
+{
     std::string hint = ". Run it with " + std::string(example.run) + "; " + std::string(example.result) + ".";
     if (example.kitSpeed && !paced)
         hint += " " + std::string(KIT_SPEED_NOTE);
-    return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START, hint);
+    return hint;
 }
 
 void KitSession::loadCancelled(std::string_view name) { showStatus(std::string(name) + " not loaded."); }

@@ -94,6 +94,8 @@ public:
     // Tavro (process 12)" or "... cannot be locked for this kit: lock file
     // PATH: REASON".
     std::string lockRefusal() const;
+    // The lock itself, for a host that says more of who holds it.
+    const KitLock &imageLock() const { return lock; }
     // Creates the machine from the image, and shows the first display.
     void start();
     // Writes the image and releases the machine; false (with the reason in
@@ -174,6 +176,10 @@ public:
     // says how to run it and what it shows, and for an example meant for Kit
     // Speed while Kit Speed is off, KIT_SPEED_NOTE.
     bool loadExample(const KitExample &example, std::string_view data);
+    // What the status line says after an example's summary: ". Run it with
+    // ESC G CR CR 4000 CR; the sum goes to 4102, ...", with KIT_SPEED_NOTE
+    // as loadExample adds it.
+    std::string exampleHint(const KitExample &example) const;
     // The user did not give a binary file its address: "prog.bin not loaded."
     void loadCancelled(std::string_view name);
     // Writes memory start..end (inclusive) to `path`, binary for a .bin

@@ -99,7 +99,7 @@ void AsmLexer::styleText(int start, int end)
         startStyling(lineStart);
         int at = 0;
         for (const AsmWord &w :
-             asmwords(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+             asmlinewords(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
             if (w.offset > at)
                 setStyling(w.offset - at, Default);
             setStyling(w.length, styleOf(w.kind));

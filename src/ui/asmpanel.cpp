@@ -2,11 +2,9 @@
 
 #include "asm/editing.h"
 #include "ui/asmeditor.h"
-#include "ui/commands.h"
 #include "ui/sourcefiles.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -191,19 +189,9 @@ void AsmPanel::showResult()
     }
 }
 
-bool AsmPanel::openExample(int index)
+bool AsmPanel::openExample(const QString &name, const QString &text, const QString &hint)
 {
-    const ExampleProgram &example = examplePrograms()[static_cast<std::size_t>(index)];
-    const QString name = QString::fromLatin1(example.file) + QStringLiteral(".asm");
-    QFile file(QStringLiteral(":/examples/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit told(QStringLiteral("The example %1 is missing from this build.").arg(name));
-        return false;
-    }
-    if (!sources->openText(name, QString::fromUtf8(file.readAll())))
-        return false;
-    return assemble(QStringLiteral(". Run it with ESC G CR CR 4000 CR; ") +
-                    QString::fromUtf8(example.result) + QStringLiteral("."));
+    return sources->openText(name, text) && assemble(hint);
 }
 
 void AsmPanel::showPC()

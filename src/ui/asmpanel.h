@@ -41,9 +41,10 @@ public:
     // (programAssembled) with the status bar's sentence and `hint` after it.
     // False when the source has errors.
     bool assemble(const QString &hint = {});
-    // Example `index` of examplePrograms(): its source in the editor,
-    // assembled (asking first about unsaved changes).
-    bool openExample(int index);
+    // An example: its source `text` in the editor as `name`, assembled, with
+    // `hint` after the status bar's sentence (asking first about unsaved
+    // changes).
+    bool openExample(const QString &name, const QString &text, const QString &hint);
 
     // Marks the line of the instruction at PC, when the source has not
     // changed since it was assembled.

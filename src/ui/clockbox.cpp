@@ -1,30 +1,28 @@
 #include "ui/clockbox.h"
 
-#include "core/cpu/timing.h"
+#include "monitor/session.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
-std::optional<std::uint32_t> askClockKhz(QWidget *parent, std::uint32_t currentKhz)
+#include <string>
+
+bool askClock(QWidget *parent, KitSession &session)
 {
-    const QString current = QString::fromStdString(mhztext(currentKhz));
+    const QString title = QStringLiteral("Clock Frequency - Tavro");
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Clock Frequency - Tavro"),
-                                               QStringLiteral("Clock frequency in MHz (0.5 to 20):"),
-                                               QLineEdit::Normal, current, &ok)
-                             .trimmed();
+    const QString text =
+        QInputDialog::getText(parent, title, QStringLiteral("Clock frequency in MHz (0.5 to 20):"),
+                              QLineEdit::Normal, QString::fromStdString(session.clockText()), &ok)
+            .trimmed();
     if (!ok)
-        return std::nullopt;
-    std::uint32_t khz = 0;
-    if (!parseclock(text.toStdString(), khz)) {
-        QMessageBox::warning(
-            parent, QStringLiteral("Clock Frequency - Tavro"),
-            QStringLiteral("\"%1\" is not a clock frequency the kit takes: give a number of MHz "
-                           "from 0.5 to 20 with at most three decimals, such as 3.072.\n\n"
-                           "The clock stays at %2 MHz.")
-                .arg(text, current));
-        return std::nullopt;
+        return false;
+    std::string refusal;
+    if (!session.setClock(text.toStdString(), &refusal)) {
+        QMessageBox::warning(parent, title,
+                             QString::fromStdString(refusal + "\n\n" + session.clockStaysSentence()));
+        return false;
     }
-    return khz;
+    return true;
 }

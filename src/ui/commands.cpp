@@ -1,108 +1,47 @@
 #include "ui/commands.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
-constexpr int COL[] = {67, 93, 119, 145, 171, 197, 223, 249};
-constexpr int ROW[] = {81, 102, 123};
-
-// What the keys without a plain caption stand for, for screen readers.
-constexpr const char *CR_TEXT = "Carriage return (Enter); with CTL down, the previous address";
-constexpr const char *ESC_TEXT = "Escape (Esc): back to COMAND=, or stop a running program";
-
-constexpr std::array<KeypadKey, 24> KEYS{{
-    {"CR", IDC_KEY_CR, COL[7], ROW[2], Key::Cr, false, CR_TEXT},
-    {"0", IDC_KEY_0, COL[0], ROW[0], Key::D0, false, nullptr},
-    {"2", IDC_KEY_2, COL[1], ROW[0], Key::D2, false, nullptr},
-    {"4", IDC_KEY_4, COL[2], ROW[0], Key::D4, false, nullptr},
-    {"7", IDC_KEY_7, COL[3], ROW[0], Key::D7, false, nullptr},
-    {"A", IDC_KEY_A, COL[4], ROW[0], Key::A, false, nullptr},
-    {"D", IDC_KEY_D, COL[5], ROW[0], Key::D, false, nullptr},
-    {"M", IDC_KEY_M, COL[6], ROW[0], Key::M, false, nullptr},
-    {"ESC", IDC_KEY_ESC, COL[7], ROW[0], Key::Esc, false, ESC_TEXT},
-    {"1", IDC_KEY_1, COL[0], ROW[1], Key::D1, false, nullptr},
-    {"3", IDC_KEY_3, COL[1], ROW[1], Key::D3, false, nullptr},
-    {"5", IDC_KEY_5, COL[2], ROW[1], Key::D5, false, nullptr},
-    {"8", IDC_KEY_8, COL[3], ROW[1], Key::D8, false, nullptr},
-    {"B", IDC_KEY_B, COL[4], ROW[1], Key::B, false, nullptr},
-    {"E", IDC_KEY_E, COL[5], ROW[1], Key::E, false, nullptr},
-    {"S", IDC_KEY_S, COL[6], ROW[1], Key::S, false, nullptr},
-    {"G", IDC_KEY_G, COL[7], ROW[1], Key::G, false, nullptr},
-    {"SHF", IDC_SHF, COL[0], ROW[2], std::nullopt, true, "Shift key"},
-    {"CTL", IDC_CTL, COL[1], ROW[2], std::nullopt, true, "Control key: the next CR steps back one address"},
-    {"6", IDC_KEY_6, COL[2], ROW[2], Key::D6, false, nullptr},
-    {"9", IDC_KEY_9, COL[3], ROW[2], Key::D9, false, nullptr},
-    {"C", IDC_KEY_C, COL[4], ROW[2], Key::C, false, nullptr},
-    {"F", IDC_KEY_F, COL[5], ROW[2], Key::F, false, nullptr},
-    {"P", IDC_KEY_P, COL[6], ROW[2], Key::P, false, nullptr},
-}};
+// The control id of each keypad button, by its caption.
+constexpr struct {
+    std::string_view caption;
+    int id;
+} CONTROL_IDS[] = {
+    {"0", IDC_KEY_0}, {"1", IDC_KEY_1},   {"2", IDC_KEY_2}, {"3", IDC_KEY_3},     {"4", IDC_KEY_4},
+    {"5", IDC_KEY_5}, {"6", IDC_KEY_6},   {"7", IDC_KEY_7}, {"8", IDC_KEY_8},     {"9", IDC_KEY_9},
+    {"A", IDC_KEY_A}, {"B", IDC_KEY_B},   {"C", IDC_KEY_C}, {"D", IDC_KEY_D},     {"E", IDC_KEY_E},
+    {"F", IDC_KEY_F}, {"CR", IDC_KEY_CR}, {"S", IDC_KEY_S}, {"G", IDC_KEY_G},     {"CTL", IDC_CTL},
+    {"M", IDC_KEY_M}, {"P", IDC_KEY_P},   {"SHF", IDC_SHF}, {"ESC", IDC_KEY_ESC},
+};
 
 constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
-// The Enter key of the numeric keypad is Enter as well.
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-// An entry that presses a key of the kit, and one that raises a command
-// of the window.
-constexpr Accelerator pressKey(Qt::Key qtKey, Qt::KeyboardModifiers modifiers, Key key)
-{
-    return {qtKey, modifiers, key, 0};
-}
-constexpr Accelerator raiseCommand(Qt::Key qtKey, Qt::KeyboardModifiers modifiers, int command)
-{
-    return {qtKey, modifiers, std::nullopt, command};
-}
-
-constexpr std::array<Accelerator, 44> ACCELERATORS{{
-    pressKey(Qt::Key_0, NONE, Key::D0),
-    pressKey(Qt::Key_1, NONE, Key::D1),
-    pressKey(Qt::Key_2, NONE, Key::D2),
-    pressKey(Qt::Key_3, NONE, Key::D3),
-    pressKey(Qt::Key_4, NONE, Key::D4),
-    pressKey(Qt::Key_5, NONE, Key::D5),
-    pressKey(Qt::Key_6, NONE, Key::D6),
-    pressKey(Qt::Key_7, NONE, Key::D7),
-    pressKey(Qt::Key_8, NONE, Key::D8),
-    pressKey(Qt::Key_9, NONE, Key::D9),
-    pressKey(Qt::Key_A, NONE, Key::A),
-    pressKey(Qt::Key_B, NONE, Key::B),
-    pressKey(Qt::Key_C, NONE, Key::C),
-    pressKey(Qt::Key_D, NONE, Key::D),
-    pressKey(Qt::Key_E, NONE, Key::E),
-    pressKey(Qt::Key_F, NONE, Key::F),
-    pressKey(Qt::Key_G, NONE, Key::G),
-    pressKey(Qt::Key_M, NONE, Key::M),
-    pressKey(Qt::Key_P, NONE, Key::P),
-    pressKey(Qt::Key_S, NONE, Key::S),
-    pressKey(Qt::Key_Return, NONE, Key::Cr),
-    pressKey(Qt::Key_Enter, PAD, Key::Cr),
-    pressKey(Qt::Key_Escape, NONE, Key::Esc),
-    pressKey(Qt::Key_Return, CTRL, Key::Prev),
-    pressKey(Qt::Key_Enter, CTRL | PAD, Key::Prev),
-    raiseCommand(Qt::Key_R, CTRL, ID_REGISTERS_KEY),
-    raiseCommand(Qt::Key_F1, NONE, ID_HELP_CONTENTS),
-    raiseCommand(Qt::Key_F9, NONE, ID_VIEW_DEBUGGER),
-    raiseCommand(Qt::Key_F10, NONE, ID_MENU_KEYBOARD),
+constexpr std::array<Accelerator, 19> ACCELERATORS{{
+    {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
+    {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
+    {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
+    {Qt::Key_F10, NONE, ID_MENU_KEYBOARD},
     // Ctrl and + is Ctrl+= or Ctrl+Shift+= on most keyboards, and Ctrl and
     // the keypad's + and - and 0 zoom as well.
-    raiseCommand(Qt::Key_Plus, CTRL, ID_VIEW_ZOOM_IN),
-    raiseCommand(Qt::Key_Plus, CTRL | SHIFT, ID_VIEW_ZOOM_IN),
-    raiseCommand(Qt::Key_Equal, CTRL, ID_VIEW_ZOOM_IN),
-    raiseCommand(Qt::Key_Plus, CTRL | PAD, ID_VIEW_ZOOM_IN),
-    raiseCommand(Qt::Key_Minus, CTRL, ID_VIEW_ZOOM_OUT),
-    raiseCommand(Qt::Key_Minus, CTRL | PAD, ID_VIEW_ZOOM_OUT),
-    raiseCommand(Qt::Key_0, CTRL, ID_VIEW_ACTUAL_SIZE),
-    raiseCommand(Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE),
-    // Some keyboards send Enter without the keypad flag.
-    pressKey(Qt::Key_Enter, NONE, Key::Cr),
-    pressKey(Qt::Key_Enter, CTRL, Key::Prev),
-    raiseCommand(Qt::Key_O, CTRL, ID_FILE_LOAD),
-    raiseCommand(Qt::Key_S, CTRL, ID_FILE_SAVE),
-    raiseCommand(Qt::Key_S, CTRL | SHIFT, ID_FILE_SAVE_SOURCE),
-    raiseCommand(Qt::Key_F7, NONE, ID_FILE_ASSEMBLE),
-    raiseCommand(Qt::Key_F8, NONE, ID_VIEW_ASSEMBLER),
+    {Qt::Key_Plus, CTRL, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Plus, CTRL | SHIFT, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Equal, CTRL, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Plus, CTRL | PAD, ID_VIEW_ZOOM_IN},
+    {Qt::Key_Minus, CTRL, ID_VIEW_ZOOM_OUT},
+    {Qt::Key_Minus, CTRL | PAD, ID_VIEW_ZOOM_OUT},
+    {Qt::Key_0, CTRL, ID_VIEW_ACTUAL_SIZE},
+    {Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE},
+    {Qt::Key_O, CTRL, ID_FILE_LOAD},
+    {Qt::Key_S, CTRL, ID_FILE_SAVE},
+    {Qt::Key_S, CTRL | SHIFT, ID_FILE_SAVE_SOURCE},
+    {Qt::Key_F7, NONE, ID_FILE_ASSEMBLE},
+    {Qt::Key_F8, NONE, ID_VIEW_ASSEMBLER},
 }};
 
 constexpr std::array<MenuItem, 25> MENU{{
@@ -133,27 +72,72 @@ constexpr std::array<MenuItem, 25> MENU{{
     {"&Help", "Ab&out", ID_HELP_ABOUT},
 }};
 
+// The name the keypad's keyboard map gives a Qt key: a digit or letter as
+// itself, Return and the keypad's Enter (which some keyboards send without
+// the keypad flag) as "Enter", Esc as "Escape"; empty for any other key.
+std::string_view keyboardName(int qtKey)
+{
+    static constexpr std::string_view DIGITS = "0123456789";
+    static constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return DIGITS.substr(static_cast<std::size_t>(qtKey - Qt::Key_0), 1);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return LETTERS.substr(static_cast<std::size_t>(qtKey - Qt::Key_A), 1);
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+        return "Enter";
+    if (qtKey == Qt::Key_Escape)
+        return "Escape";
+    return {};
+}
+
+// The modifiers held, in the keypad's keyboard map's bits; nothing when
+// one is held that the map has no bit for (a group switch), which matches
+// no key of the kit.
+std::optional<unsigned> modifierBits(Qt::KeyboardModifiers modifiers)
+{
+    constexpr struct {
+        Qt::KeyboardModifier qt;
+        KeyboardModifier kit;
+    } BITS[] = {{Qt::ControlModifier, CtrlModifier},
+                {Qt::ShiftModifier, ShiftModifier},
+                {Qt::AltModifier, AltModifier},
+                {Qt::MetaModifier, MetaModifier},
+                {Qt::KeypadModifier, KeypadModifier}};
+    unsigned bits = NoModifier;
+    for (const auto &b : BITS)
+        if (modifiers.testFlag(b.qt)) {
+            bits |= b.kit;
+            modifiers &= ~b.qt;
+        }
+    if (modifiers != Qt::NoModifier)
+        return std::nullopt;
+    return bits;
+}
+
 } // namespace
 
-std::span<const KeypadKey> keypadKeys() { return KEYS; }
-std::span<const Accelerator> acceleratorTable() { return ACCELERATORS; }
-std::span<const MenuItem> menuItems() { return MENU; }
-
-namespace {
-constexpr std::array<ExampleProgram, 6> EXAMPLES{{
-    {"add-carry", "&8-bit Addition with Carry", "the sum goes to 4102, the carry to 4103"},
-    {"block-move", "&Block Transfer", "it copies 4100\u2013410F to 4200\u2013420F"},
-    {"bubble-sort", "Bubble &Sort", "it sorts the 8 bytes at 4101"},
-    {"bcd-add", "BCD Addition with &DAA", "the sum goes to 4104\u20134106"},
-    {"message", "&Message on the Display", "the display shows the message"},
-    {"count", "&Count with a Delay", "the display counts 0 to 9"},
-}};
-} // namespace
-
-static_assert(ID_FILE_EXAMPLE + EXAMPLES.size() <= ID_FILE_EXAMPLE_END,
+static_assert(ID_FILE_EXAMPLE + KIT_EXAMPLE_COUNT <= ID_FILE_EXAMPLE_END,
               "the examples' ids run into the next command's");
 
-std::span<const ExampleProgram> examplePrograms() { return EXAMPLES; }
+int controlIdOf(const KeypadButton &button)
+{
+    for (const auto &c : CONTROL_IDS)
+        if (c.caption == button.caption)
+            return c.id;
+    return 0;
+}
+
+std::optional<Key> kitKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    const std::string_view name = keyboardName(qtKey);
+    const std::optional<unsigned> bits = modifierBits(modifiers);
+    if (name.empty() || !bits)
+        return std::nullopt;
+    return keyOfKeyboard(name, *bits);
+}
+
+std::span<const Accelerator> acceleratorTable() { return ACCELERATORS; }
+std::span<const MenuItem> menuItems() { return MENU; }
 
 const Accelerator *matchAccelerator(std::span<const Accelerator> table, int qtKey,
                                     Qt::KeyboardModifiers modifiers)

@@ -1,10 +1,12 @@
 // The window's command ids and the tables that bind keys and commands: the
-// keypad grid and accelerator table 129, whose keypad entries give the Key
-// they press, and menu 131. Used by the main window, the application and
-// the window's tests.
+// control ids of the keypad's buttons (whose grid, captions and texts are
+// monitor/keypad.h's), the keyboard keys of the kit as Qt sends them, the
+// window's own accelerators (table 129) and menu 131. Used by the main
+// window, the application and the window's tests.
 #pragma once
 
 #include "monitor/key.h"
+#include "monitor/keypad.h"
 
 #include <Qt>
 
@@ -30,15 +32,17 @@ enum CommandId : int {
     ID_VIEW_KIT_SPEED = 32811,   // View > Kit Speed (checkable)
     ID_FILE_LOAD = 32812,        // File > Load Program... (Ctrl+O)
     ID_FILE_SAVE = 32813,        // File > Save Program... (Ctrl+S)
-    ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the example's index,
+    ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the index in kitExamples(),
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
+    // Tools > Check Against Cases...
+    ID_TOOLS_CHECK_CASES = 32860,
     // The assembler panel's.
-    ID_FILE_NEW_SOURCE = 32860,     // File > New Source
-    ID_FILE_OPEN_SOURCE = 32861,    // File > Open Source...
-    ID_FILE_SAVE_SOURCE = 32862,    // File > Save Source (Ctrl+Shift+S)
-    ID_FILE_SAVE_SOURCE_AS = 32863, // File > Save Source As...
-    ID_FILE_ASSEMBLE = 32864,       // File > Assemble (F7)
-    ID_VIEW_ASSEMBLER = 32865,      // View > Assembler (F8)
+    ID_FILE_NEW_SOURCE = 32870,     // File > New Source
+    ID_FILE_OPEN_SOURCE = 32871,    // File > Open Source...
+    ID_FILE_SAVE_SOURCE = 32872,    // File > Save Source (Ctrl+Shift+S)
+    ID_FILE_SAVE_SOURCE_AS = 32873, // File > Save Source As...
+    ID_FILE_ASSEMBLE = 32874,       // File > Assemble (F7)
+    ID_VIEW_ASSEMBLER = 32875,      // View > Assembler (F8)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each
@@ -70,28 +74,19 @@ enum ControlId : int {
     IDC_KEY_ESC = 32773,
 };
 
-// One key of the keypad, in template order (which is the tab order).
-// Positions and sizes are in dialog units.
-struct KeypadKey {
-    const char *text;
-    int controlId;
-    int x, y;
-    std::optional<Key> key; // the key a click presses; none for a toggle
-    bool toggle;
-    const char *description; // for screen readers, where the caption says too little
-};
-inline constexpr int KEY_WIDTH = 24;
-inline constexpr int KEY_HEIGHT = 16;
-std::span<const KeypadKey> keypadKeys();
+// The control id of a keypad button (its object name is "key" and the id).
+int controlIdOf(const KeypadButton &button);
 
-// One entry of accelerator table 129: matches a key press with exactly
-// these modifiers, and presses a key of the kit or raises one of the
-// window's own commands.
+// The kit's key that a Qt key press with exactly `modifiers` presses, as
+// the keypad's keyboard map gives it (keyOfKeyboard); none for any other.
+std::optional<Key> kitKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// One entry of accelerator table 129: a key press with exactly these
+// modifiers raises one of the window's own commands.
 struct Accelerator {
     Qt::Key qtKey;
     Qt::KeyboardModifiers modifiers;
-    std::optional<Key> key; // a key of the kit
-    int command;            // else a command of the window
+    int command;
 };
 std::span<const Accelerator> acceleratorTable();
 // The entry of `table` that a key press matches, or null.
@@ -105,12 +100,3 @@ struct MenuItem {
     int command;
 };
 std::span<const MenuItem> menuItems();
-
-// One example program of File > Examples: res/examples/<file>.asm, which
-// the build assembles and builds into the program as :/examples/<file>.hex.
-struct ExampleProgram {
-    const char *file;
-    const char *title;  // the menu item
-    const char *result; // where to see what it did, for the status bar
-};
-std::span<const ExampleProgram> examplePrograms();

@@ -28,13 +28,23 @@ KitMenuBar::KitMenuBar(QWidget *window)
     // File > Examples, before the separator above Exit.
     if (QMenu *file = byTitle.value(QStringLiteral("&File"))) {
         auto *examples = new QMenu(QStringLiteral("&Examples"), file);
-        const auto list = examplePrograms();
-        for (int i = 0; i < static_cast<int>(list.size()); ++i)
-            addItem(examples, QString::fromUtf8(list[static_cast<std::size_t>(i)].title),
+        const auto list = kitExamples();
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+            const std::string_view title = list[static_cast<std::size_t>(i)].title;
+            addItem(examples, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                     ID_FILE_EXAMPLE + i);
+        }
         file->insertMenu(action(ID_FILE_EXIT), examples);
         file->insertSeparator(action(ID_FILE_EXIT));
     }
+    // Tools, before Help.
+    auto *tools = new QMenu(QStringLiteral("&Tools"), this);
+    connect(tools, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { leave(); }); });
+    addItem(tools, QStringLiteral("&Check Against Cases..."), ID_TOOLS_CHECK_CASES);
+    if (QMenu *helpMenu = byTitle.value(QStringLiteral("&Help")))
+        insertMenu(helpMenu->menuAction(), tools);
+    else
+        addMenu(tools);
 }
 
 void KitMenuBar::addItem(QMenu *menu, const QString &text, int commandId)

@@ -1,6 +1,7 @@
-// The main window's menu bar: menu 131 with File > Examples, each item
-// raising its command id. An open menu takes the keyboard; when it closes,
-// the kit takes the keyboard back. Used by the main window.
+// The main window's menu bar: menu 131 with File > Examples, and the Tools
+// menu before Help, each item raising its command id. An open menu takes
+// the keyboard; when it closes, the kit takes the keyboard back. Used by
+// the main window.
 #pragma once
 
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "ui/kitserver.h"
 
 #include "core/cpu/task85.h"
+#include "core/files/image.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -135,9 +136,12 @@ QString kitInUseText(const std::string &dir, const KitLock &lock)
         .arg(folder, who);
 }
 
-bool claimKit(KitLock &lock, const std::string &dir, const QStringList &files, int *exitStatus)
+bool claimKit(KitSession &session, const QStringList &files, int *exitStatus)
 {
-    switch (lock.acquire(dir, "tavro")) {
+    const KitLock::Outcome outcome = session.lockImage("tavro");
+    const KitLock &lock = session.imageLock();
+    const std::string dir = kitdir();
+    switch (outcome) {
     case KitLock::Held:
         return true;
     case KitLock::Refused:

@@ -1,5 +1,5 @@
 // One window per memory image. At start-up the window takes the kit's lock
-// beside the image (core/kitlock.h). When another window holds it, the new
+// beside the image through its kit session (core/files/kitlock.h). When another window holds it, the new
 // process hands that window the program files named on its command line,
 // which brings it to the front, and ends; when tavro-cli holds it, a box
 // says so. The window that holds the lock listens on a local socket beside
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/files/kitlock.h"
+#include "monitor/session.h"
 
 #include <QLocalServer>
 #include <QObject>
@@ -45,10 +46,11 @@ private:
 // answers within `timeoutMs`.
 bool handOver(const QString &path, const QStringList &files, int timeoutMs, QString *why);
 
-// At start-up: takes `lock` for this window, or deals with the kit that
-// holds it. True when this window is to run; otherwise *exitStatus is what
-// the process ends with (0 after a handover, 1 after a box).
-bool claimKit(KitLock &lock, const std::string &dir, const QStringList &files, int *exitStatus);
+// At start-up: takes the image's lock for this window through `session`,
+// or deals with the kit that holds it. True when this window is to run;
+// otherwise *exitStatus is what the process ends with (0 after a handover,
+// 1 after a box).
+bool claimKit(KitSession &session, const QStringList &files, int *exitStatus);
 
 // The box's text when tavro-cli (or any other kit) holds the image.
 QString kitInUseText(const std::string &dir, const KitLock &lock);

@@ -60,18 +60,23 @@ void KitView::build(int top)
     keyboard->setEnabled(false);
 
     QWidget *previous = nullptr;
-    for (const KeypadKey &key : keypadKeys()) {
-        auto *b = new QPushButton(QString::fromLatin1(key.text), window);
-        place(b, QRect(key.x, key.y, KEY_WIDTH, KEY_HEIGHT));
-        b->setObjectName(QStringLiteral("key%1").arg(key.controlId));
+    for (const KeypadButton &key : keypadButtons()) {
+        const auto text = [](std::string_view s) {
+            return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+        };
+        auto *b = new QPushButton(text(key.caption), window);
+        place(b, QRect(KEYPAD_COLUMN_X[key.column], KEYPAD_ROW_Y[key.row], KEYPAD_BUTTON_WIDTH,
+                       KEYPAD_BUTTON_HEIGHT));
+        const int controlId = controlIdOf(key);
+        b->setObjectName(QStringLiteral("key%1").arg(controlId));
         b->setAutoDefault(false);
-        b->setCheckable(key.toggle);
-        b->setAccessibleDescription(QString::fromLatin1(key.description));
+        b->setCheckable(key.isBox());
+        b->setAccessibleDescription(text(key.description));
         if (const std::optional<Key> pressedKey = key.key)
             connect(b, &QPushButton::clicked, this, [this, pressedKey] { emit pressed(*pressedKey); });
-        if (key.controlId == IDC_CTL)
+        if (controlId == IDC_CTL)
             ctlKey = b;
-        else if (key.controlId == IDC_KEY_CR)
+        else if (controlId == IDC_KEY_CR)
             crKey = b;
         if (previous)
             QWidget::setTabOrder(previous, b);

@@ -1,10 +1,10 @@
 // Tavro: the 8085 trainer kit in a window.
 #include "core/cpu/task85.h"
 #include "core/files/image.h"
-#include "core/files/kitlock.h"
 #include "ui/kitserver.h"
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
+#include "ui/windowhost.h"
 
 #include <QFileInfo>
 #include <QtGlobal>
@@ -35,15 +35,14 @@ int main(int argc, char **argv)
 
     // One kit per image: a second start hands its files to the running
     // window, or says who is using the image, and ends here.
-    const std::string dir = kitdir();
-    KitLock lock;
+    WindowHost kit;
     int status = 0;
-    if (!claimKit(lock, dir, files, &status))
+    if (!claimKit(kit.session(), files, &status))
         return status;
     KitServer server;
-    server.listen(kitSocketPath(dir));
+    server.listen(kitSocketPath(kitdir()));
 
     SimulatorDialog::closeOnQuitSignals();
-    app.initInstance(SimulatorDialog::SPLASH_MS, &server, files);
+    app.initInstance(SimulatorDialog::SPLASH_MS, &server, files, &kit);
     return 0;
 }

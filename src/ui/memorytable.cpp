@@ -127,13 +127,11 @@ bool MemoryModel::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (!task || !mayEdit || role != Qt::EditRole || !index.isValid() || index.column() >= BYTES_PER_ROW)
         return false;
-    bool ok = false;
-    const QString text = value.toString().trimmed();
-    const unsigned byte = text.toUInt(&ok, 16);
-    if (!ok || text.size() > 2 || byte > 0xFF)
+    const std::optional<unsigned> byte = parseHexField(value.toString().trimmed().toStdString(), 2);
+    if (!byte)
         return false;
     const std::uint16_t at = addressOf(index);
-    task->memory[at] = static_cast<std::uint8_t>(byte);
+    task->memory[at] = static_cast<std::uint8_t>(*byte);
     if (lastRead.size() == MEMSIZE)
         lastRead[at] = task->memory[at];
     emit dataChanged(index, index);

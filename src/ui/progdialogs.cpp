@@ -1,5 +1,7 @@
 #include "ui/progdialogs.h"
 
+#include "core/files/hex.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -10,24 +12,24 @@
 
 namespace {
 
-constexpr int ADDRESS_DIGITS = 4;
-
 QLineEdit *addressField(QWidget *parent, const QString &name, std::uint16_t value)
 {
-    auto *field = new QLineEdit(
-        QStringLiteral("%1").arg(value, ADDRESS_DIGITS, 16, QLatin1Char('0')).toUpper(), parent);
+    constexpr int DIGITS = static_cast<int>(ADDRESS_DIGITS);
+    auto *field =
+        new QLineEdit(QStringLiteral("%1").arg(value, DIGITS, 16, QLatin1Char('0')).toUpper(), parent);
     field->setObjectName(name);
     field->setAccessibleName(name);
-    field->setMaxLength(ADDRESS_DIGITS);
+    field->setMaxLength(DIGITS);
     field->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), field));
     field->selectAll();
     return field;
 }
 
-std::uint16_t valueOf(const QLineEdit *field)
+// The field's address, written with all four digits; nothing while it is not.
+std::optional<std::uint16_t> valueOf(const QLineEdit *field)
 {
-    return static_cast<std::uint16_t>(field->text().toUInt(nullptr, 16));
+    return parsefulladdress(field->text().toStdString());
 }
 
 } // namespace
@@ -64,14 +66,14 @@ AddressBox::AddressBox(QWidget *parent, const QString &title, const QString &pro
     check();
 }
 
-std::uint16_t AddressBox::start() const { return valueOf(startField); }
-std::uint16_t AddressBox::end() const { return endField ? valueOf(endField) : start(); }
+std::uint16_t AddressBox::start() const { return valueOf(startField).value_or(0); }
+std::uint16_t AddressBox::end() const { return endField ? valueOf(endField).value_or(0) : start(); }
 
 void AddressBox::check()
 {
     QString why;
     for (QLineEdit *field : {startField, endField})
-        if (field && field->text().size() != ADDRESS_DIGITS && why.isEmpty())
+        if (field && !valueOf(field) && why.isEmpty())
             why = QStringLiteral("%1: four hexadecimal digits, 0000 to FFFF.").arg(field->accessibleName());
     if (why.isEmpty() && endField && start() > end())
         why = QStringLiteral("The end address comes before the start address.");

@@ -11,24 +11,15 @@
 #include <QTimer>
 #include <QUrl>
 
-ProgramFiles::ProgramFiles(QWidget *owner, KeypadMonitor &kitMonitor)
+ProgramFiles::ProgramFiles(QWidget *owner, KitSession &kitSession)
     : QObject(owner)
     , window(owner)
-    , monitor(kitMonitor)
+    , session(kitSession)
 {}
-
-bool ProgramFiles::refusedWhileRunning(const char *what)
-{
-    if (!monitor.running())
-        return false;
-    emit told(
-        QStringLiteral("A program is running: press ESC to stop it before %1.").arg(QLatin1String(what)));
-    return true;
-}
 
 void ProgramFiles::loadProgram()
 {
-    if (fileBoxOpen || refusedWhileRunning("loading a file"))
+    if (fileBoxOpen || session.refusedWhileRunning(KitSession::FileAction::Loading))
         return;
     fileBoxOpen = true;
     const QString path = QFileDialog::getOpenFileName(
@@ -44,10 +35,10 @@ void ProgramFiles::loadProgram()
 
 void ProgramFiles::saveProgram()
 {
-    if (fileBoxOpen || refusedWhileRunning("saving a file"))
+    if (fileBoxOpen || session.refusedWhileRunning(KitSession::FileAction::Saving))
         return;
     fileBoxOpen = true;
-    const auto range = AddressBox::askRange(window, rangeStart, rangeEnd);
+    const auto range = AddressBox::askRange(window, session.rangeStart(), session.rangeEnd());
     QString path;
     if (range) {
         const QString hexFilter = QStringLiteral("Intel HEX (*.hex)"),
@@ -67,86 +58,53 @@ void ProgramFiles::saveProgram()
 
 bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> address)
 {
-    if (refusedWhileRunning("loading a file"))
+    if (session.refusedWhileRunning(KitSession::FileAction::Loading))
         return false;
     const QString name = QFileInfo(path).fileName();
     const std::string label = name.toStdString();
-    std::string bytes, error;
-    if (!readprogfile(QFile::encodeName(path).toStdString(), label, bytes, error)) {
-        emit told(QString::fromStdString(error));
+    std::string bytes;
+    if (!session.readProgramFile(QFile::encodeName(path).toStdString(), label, bytes))
         return false;
-    }
+    // A source loads as the program it assembles to, all or nothing.
     if (isasmsource(label)) {
         const AsmResult assembled = assemble(bytes);
-        const QString sentence = QString::fromUtf8(asmsummary(label, assembled));
         if (!assembled.ok()) {
-            emit told(sentence);
+            session.showProblem(asmsummary(label, assembled));
             return false;
         }
-        return loadImage(assembled.image, sentence);
+        return loadImage(label, assembled.image, asmsummary(label, assembled));
     }
-    // A name that does not tell the format: Intel HEX starts with a colon.
-    const std::string file = QFile::encodeName(path).toStdString();
-    bool binary = progformat(file, false) == ProgFormat::Binary;
-    if (!hasprogextension(file)) {
-        const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-        binary = first == std::string::npos || bytes[first] != ':';
-    }
-    return loadData(name, bytes, binary, address);
-}
-
-bool ProgramFiles::loadData(const QString &name, const std::string &bytes, bool binary,
-                            std::optional<std::uint16_t> address)
-{
-    const std::string label = name.toStdString();
-    if (binary && !address) {
-        address = AddressBox::askAddress(window, name, PROGRAM_START);
+    // A binary file given no address asks for one; the program may have
+    // started while the box was open, which the load then refuses.
+    const std::optional<ProgFormat> format = session.programFormat(label, bytes);
+    if (!format)
+        return false;
+    if (*format == ProgFormat::Binary && !address) {
+        address = AddressBox::askAddress(window, name, KitSession::PROGRAM_START);
         if (!address) {
-            emit told(QStringLiteral("%1 not loaded.").arg(name));
+            session.loadCancelled(label);
             return false;
         }
-        // The program may have started while the box was open.
-        if (refusedWhileRunning("loading a file"))
-            return false;
     }
-    ProgramImage image;
-    std::string error;
-    const bool ok =
-        binary ? parsebinary(bytes, *address, label, image, error) : parseihex(bytes, label, image, error);
-    if (!ok) {
-        emit told(QString::fromStdString(error));
+    if (!session.loadProgram(label, bytes, *format, address.value_or(KitSession::PROGRAM_START)))
         return false;
-    }
-    return loadImage(image, QString::fromStdString(loadsummary(label, image)));
+    emit loaded();
+    return true;
 }
 
-bool ProgramFiles::loadImage(const ProgramImage &image, const QString &sentence)
+bool ProgramFiles::loadImage(const std::string &name, const ProgramImage &image, const std::string &sentence)
 {
-    if (refusedWhileRunning("loading a file"))
+    if (!session.loadProgram(name, image))
         return false;
-    applyprogram(image, *monitor.task);
+    session.showStatus(sentence);
     emit loaded();
-    if (image.count > 0) {
-        rangeStart = image.low;
-        rangeEnd = image.high;
-    }
-    emit told(sentence);
     return true;
 }
 
 bool ProgramFiles::saveFile(const QString &path, std::uint16_t start, std::uint16_t end)
 {
-    if (refusedWhileRunning("saving a file"))
-        return false;
-    const std::string file = QFile::encodeName(path).toStdString();
-    const std::string label = QFileInfo(path).fileName().toStdString();
-    std::string error;
-    if (!saveprogram(file, label, progformat(file, false), monitor.task->memory, start, end, error)) {
-        emit told(QString::fromStdString(error));
-        return false;
-    }
-    emit told(QString::fromStdString(savesummary(label, start, end)));
-    return true;
+    return session.saveProgram(QFile::encodeName(path).toStdString(),
+                               QFileInfo(path).fileName().toStdString(), start, end);
 }
 
 void ProgramFiles::open(const QStringList &files)
@@ -169,7 +127,7 @@ void ProgramFiles::release()
 // picture, a run, a file box, or the address box of an earlier file.
 void ProgramFiles::loadPending()
 {
-    if (held || monitor.running() || fileBoxOpen || loadingFiles)
+    if (held || session.running() || fileBoxOpen || loadingFiles)
         return;
     loadingFiles = true;
     while (!pendingFiles.isEmpty())
@@ -179,7 +137,7 @@ void ProgramFiles::loadPending()
 
 bool ProgramFiles::waiting() const
 {
-    return !pendingFiles.isEmpty() && !loadingFiles && !fileBoxOpen && !monitor.running();
+    return !pendingFiles.isEmpty() && !loadingFiles && !fileBoxOpen && !session.running();
 }
 
 QStringList ProgramFiles::localFiles(const QMimeData &data)

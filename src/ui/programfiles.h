@@ -1,12 +1,12 @@
 // The kit's program files in the window: File > Load Program and File >
-// Save Program with their boxes, the programs the assembler panel makes,
-// the files named on the command line or handed over by a later start, and
-// files dropped on the window. Every outcome is one sentence for the status bar. Used by the
-// main window.
+// Save Program with their boxes, the programs the assembler panel makes
+// (File > Examples among them), the files named on the command line or
+// handed over by a later start, and files dropped on the window. The boxes and the queue of files are the
+// window's; reading, loading and saving, and every sentence for the status bar, are the kit session's. Used
+// by the main window.
 #pragma once
 
-#include "core/files/progfile.h"
-#include "monitor/monitor.h"
+#include "monitor/session.h"
 
 #include <QList>
 #include <QObject>
@@ -23,13 +23,8 @@ class ProgramFiles : public QObject {
     Q_OBJECT
 
 public:
-    // Where the kit's programs start: the address a binary file is offered,
-    // and with DEFAULT_SAVE_END the range Save Program offers before a load.
-    static constexpr std::uint16_t PROGRAM_START = 0x4000;
-    static constexpr std::uint16_t DEFAULT_SAVE_END = 0x40FF;
-
-    // Files for the machine of `kitMonitor`, with their boxes over `owner`.
-    ProgramFiles(QWidget *owner, KeypadMonitor &kitMonitor);
+    // Files for the machine of `kitSession`, with their boxes over `owner`.
+    ProgramFiles(QWidget *owner, KitSession &kitSession);
 
     // File > Load Program and File > Save Program, with their boxes.
     void loadProgram();
@@ -37,15 +32,16 @@ public:
     // File > Load Program without its file dialog: loads `path`, Intel HEX,
     // binary (at `address`, else at the address the user gives in a box) or
     // an assembly source (.asm), assembled first: one with errors loads
-    // nothing, and the status bar says how many and the first.
-    // Refused while a program runs.
+    // nothing, and the status bar says how many and the first. Refused
+    // while a program runs.
     bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
     // Loads a program already made (an assembled source) as a program file
-    // loads; the status bar says `sentence`. Refused while a program runs.
-    bool loadImage(const ProgramImage &image, const QString &sentence);
+    // called `name` loads; the status bar then says `sentence`. Refused
+    // while a program runs.
+    bool loadImage(const std::string &name, const ProgramImage &image, const std::string &sentence);
 
     // Program files from the command line or from a later start: loaded in
     // order as File > Load Program loads them, once the window is up and no
@@ -65,28 +61,17 @@ public:
     // Loads `paths` in order; the first that fails ends the list.
     void loadInOrder(const QStringList &paths);
 
-    // True, with "A program is running: press ESC to stop it before
-    // `what`." in the status bar, while a program runs.
-    bool refusedWhileRunning(const char *what);
-
 signals:
-    // What happened, for the status bar.
-    void told(const QString &sentence);
     // A program went into memory.
     void loaded();
 
 private:
-    bool loadData(const QString &name, const std::string &bytes, bool binary,
-                  std::optional<std::uint16_t> address);
-
     QWidget *window;
-    KeypadMonitor &monitor;
+    KitSession &session;
     bool held = true;         // until the window is up
     bool fileBoxOpen = false; // a file dialog or the range box
     bool loadingFiles = false;
     // Program files waiting to be loaded, one list per command line or
     // handover.
     QList<QStringList> pendingFiles;
-    // The range Save Program offers: the one last loaded.
-    std::uint16_t rangeStart = PROGRAM_START, rangeEnd = DEFAULT_SAVE_END;
 };

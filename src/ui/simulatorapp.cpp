@@ -35,9 +35,9 @@ void carryOverSettings()
         now.setValue(key, before.value(key));
 }
 
-bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files)
+bool SimulatorApp::initInstance(int splashMs, KitServer *server, const QStringList &files, WindowHost *host)
 {
-    auto *dialog = new SimulatorDialog(splashMs);
+    auto *dialog = new SimulatorDialog(splashMs, HelpWindows::defaultDirs(), host);
     setMainDialog(dialog);
     if (server)
         connect(server, &KitServer::handedOver, dialog, &SimulatorDialog::takeHandover);
@@ -88,19 +88,21 @@ bool SimulatorApp::translateAccelerator(QObject *receiver, QEvent *event)
             return false;
     }
     auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const Accelerator *match = matchAccelerator(accelTable, keyEvent->key(), keyEvent->modifiers());
-    if (!match)
+    const std::optional<Key> key = kitKeyOf(keyEvent->key(), keyEvent->modifiers());
+    const Accelerator *match =
+        key ? nullptr : matchAccelerator(accelTable, keyEvent->key(), keyEvent->modifiers());
+    if (!key && !match)
         return false;
     // The debugger panel's fields take the kit's keys as text, and Esc is
     // the panel's (DebuggerPanel::keyPressEvent); the window's own commands
     // (F1, F9, zoom) still work there.
-    if (match->key && mainDialog->panelHolds(target))
+    if (key && mainDialog->panelHolds(target))
         return false;
     // Claiming the shortcut stage keeps any shortcut from taking the key.
     keyEvent->accept();
     if (type == QEvent::KeyPress) {
-        if (match->key)
-            mainDialog->press(*match->key);
+        if (key)
+            mainDialog->press(*key);
         else
             mainDialog->command(match->command);
     }

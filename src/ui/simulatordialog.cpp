@@ -1,10 +1,9 @@
 #include "ui/simulatordialog.h"
 
-#include "core/cpu/opcodes.h"
 #include "core/files/image.h"
-#include "core/trace/logfile.h"
 #include "ui/asmpanel.h"
 #include "ui/boxkeys.h"
+#include "ui/casecheckdialog.h"
 #include "ui/clockbox.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
@@ -13,6 +12,7 @@
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
 #include "ui/sourcefiles.h"
+#include "ui/windowhost.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -21,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -38,21 +39,21 @@ QString fromDisplay(const std::string &text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// How often the image is saved while the kit is in use, and how often a
-// termination request is looked for.
-constexpr int AUTOSAVE_TICK_MS = 1000;
+// How often a termination request is looked for.
 constexpr int QUIT_POLL_MS = 100;
 
 } // namespace
 
-SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders)
+SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders, WindowHost *kitHost)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ownHost(kitHost ? nullptr : std::make_unique<WindowHost>())
+    , host(kitHost ? kitHost : ownHost.get())
+    , session(host->session())
     , kit(new KitView(this))
-    , monitor(*this)
     , icon(QStringLiteral(":/tavro.png"))
     , help(this, std::move(helpFolders))
-    , files(new ProgramFiles(this, monitor))
+    , files(new ProgramFiles(this, session))
     , splashMs(splashDuration)
 {
     buildWindow();
@@ -62,20 +63,21 @@ SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders)
 }
 
 std::atomic<bool> SimulatorDialog::quitRequested{false};
-std::atomic<runcontrol *> SimulatorDialog::activeRun{nullptr};
+std::atomic<std::atomic<bool> *> SimulatorDialog::activeRun{nullptr};
 
 namespace {
 extern "C" void onQuitSignal(int)
 {
     SimulatorDialog::quitRequested.store(true);
-    if (runcontrol *run = SimulatorDialog::activeRun.load())
-        run->stop.store(true);
+    if (std::atomic<bool> *stop = SimulatorDialog::activeRun.load())
+        stop->store(true);
 }
 } // namespace
 
 void SimulatorDialog::closeOnQuitSignals()
 {
-    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<runcontrol *>::is_always_lock_free,
+    static_assert(std::atomic<bool>::is_always_lock_free &&
+                      std::atomic<std::atomic<bool> *>::is_always_lock_free,
                   "used from a signal handler");
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         std::signal(sig, onQuitSignal);
@@ -85,22 +87,17 @@ SimulatorDialog::~SimulatorDialog()
 {
     activeRun.store(nullptr);
     quitPoll.stop();
-    autosaveTimer.stop();
-    autosave.reset();
     // The panel's signals as the window's children go would save a
     // half-destroyed panel's place.
     panel->disconnect(this);
     panel->setTask(nullptr);
     asmPanel->disconnect(this);
     asmPanel->setTask(nullptr);
-    if (monitor.task) {
-        task85 *task = monitor.task;
-        monitor.task = nullptr;
-        std::string why;
-        // A failure the closing already reported is not reported twice.
-        if (!freetask(task, &why) && !saveFailureShown)
-            reportSaveFailure(nullptr, why);
-    }
+    host->disconnect(this);
+    std::string why;
+    // A failure the closing already reported is not reported twice.
+    if (!session.finish(&why) && !saveFailureShown)
+        reportSaveFailure(nullptr, why);
 }
 
 void SimulatorDialog::reportSaveFailure(QWidget *owner, const std::string &why)
@@ -133,9 +130,8 @@ void SimulatorDialog::buildWindow()
     status->setSizeGripEnabled(false);
     status->setGeometry(0, top + kitSize.height(), kitSize.width(), status->sizeHint().height());
     showStatus(QString());
-    connect(files, &ProgramFiles::told, this, &SimulatorDialog::showStatus);
+    connect(host, &WindowHost::told, this, &SimulatorDialog::showStatus);
     connect(files, &ProgramFiles::loaded, this, [this] {
-        machineChanged();
         if (!panel->isHidden())
             panel->refresh();
         asmPanel->showPC();
@@ -178,8 +174,8 @@ void SimulatorDialog::buildDebugger()
     // An edit in the panel is a completed change of the machine: the image
     // follows it, and a byte or PC the display shows is read afresh, so the
     // next key never stores the old value back.
-    connect(panel, &DebuggerPanel::registersEdited, this, &SimulatorDialog::machineChanged);
-    connect(panel, &DebuggerPanel::memoryEdited, this, &SimulatorDialog::machineChanged);
+    connect(panel, &DebuggerPanel::registersEdited, this, [this] { session.machineChanged(); });
+    connect(panel, &DebuggerPanel::memoryEdited, this, [this] { session.machineChanged(); });
     connect(panel, &DebuggerPanel::keysToKit, this, [this] {
         activateWindow(); // a floating panel had the keyboard
         kit->takeFocus(Qt::OtherFocusReason);
@@ -190,7 +186,7 @@ void SimulatorDialog::buildDebugger()
 void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
 {
     breakpoints.toggle(at);
-    runctl.breakpoints = breakpoints.driverFlags();
+    session.setBreakpoints(breakpoints.driverFlags());
     panel->showBreakpoints();
     asmPanel->showBreakpoints();
 }
@@ -227,8 +223,8 @@ void SimulatorDialog::buildAssembler()
     });
     connect(asmPanel, &AsmPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
     connect(asmPanel, &AsmPanel::programAssembled, this,
-            [this](const QString &, const ProgramImage &image, const QString &sentence) {
-                files->loadImage(image, sentence);
+            [this](const QString &name, const ProgramImage &image, const QString &sentence) {
+                files->loadImage(name.toStdString(), image, sentence.toStdString());
             });
 }
 
@@ -246,6 +242,52 @@ void SimulatorDialog::toggleAssembler()
     panelMoved();
 }
 
+void SimulatorDialog::openExample(int index)
+{
+    if (session.refusedWhileRunning(KitSession::FileAction::LoadingExample))
+        return;
+    const KitExample &example = kitExamples()[static_cast<std::size_t>(index)];
+    const QString name = QString::fromUtf8(example.file.data(), static_cast<qsizetype>(example.file.size())) +
+                         QStringLiteral(".asm");
+    QFile file(QStringLiteral(":/examples/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        session.showProblem(
+            QStringLiteral("The example %1 is missing from this build.").arg(name).toStdString());
+        return;
+    }
+    if (asmPanel->isHidden())
+        toggleAssembler();
+    asmPanel->openExample(name, QString::fromUtf8(file.readAll()),
+                          QString::fromStdString(session.exampleHint(example)));
+}
+
+// The source commands work on the assembler panel, which opens for them.
+void SimulatorDialog::sourceCommand(int id)
+{
+    if (asmPanel->isHidden())
+        toggleAssembler();
+    SourceFiles &sources = *asmPanel->files();
+    switch (id) {
+    case ID_FILE_NEW_SOURCE:
+        sources.newSource();
+        break;
+    case ID_FILE_OPEN_SOURCE:
+        sources.open();
+        break;
+    case ID_FILE_SAVE_SOURCE:
+        sources.save();
+        break;
+    case ID_FILE_SAVE_SOURCE_AS:
+        sources.saveAs();
+        break;
+    case ID_FILE_ASSEMBLE:
+        asmPanel->assemble();
+        break;
+    default:
+        break;
+    }
+}
+
 QAction *SimulatorDialog::action(int commandId) const { return menus->action(commandId); }
 QMenuBar *SimulatorDialog::menuBar() const { return menus; }
 
@@ -260,20 +302,22 @@ void SimulatorDialog::showStatus(const QString &message)
 
 void SimulatorDialog::initDialog()
 {
-    showDisplay();
     setWindowIcon(icon);
-    monitor.task = inittask();
-    loadhandlers(*monitor.task);
-    panel->setTask(monitor.task);
-    asmPanel->setTask(monitor.task);
-
-    autosave = std::make_unique<AutoSaver>(*monitor.task);
-    connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosave->tick(monitor); });
-    autosaveTimer.start(AUTOSAVE_TICK_MS);
+    host->start(kit);
+    panel->setTask(session.machine());
+    asmPanel->setTask(session.machine());
+    // A running program hands the window its events every few milliseconds,
+    // so the window repaints, moves and takes ESC while the program runs.
+    connect(host, &WindowHost::turn, this, [this] {
+        if (!panel->isHidden()) {
+            panel->setRunning(true);
+            panel->refreshDuringRun();
+        }
+    });
 
     // A termination request (logout, kill, Ctrl+C in a terminal) closes the
     // kit as File > Exit does, so the image is saved.
-    activeRun.store(&runctl);
+    activeRun.store(&session.stopFlag());
     connect(&quitPoll, &QTimer::timeout, this, [this] {
         // Not while the start-up picture holds the window back: closing a
         // dialog before its exec() loop runs would leave that loop running
@@ -292,86 +336,26 @@ void SimulatorDialog::initDialog()
     });
     quitPoll.start(QUIT_POLL_MS);
 
-    // A running program hands the window its events every few milliseconds,
-    // so the window repaints, moves and takes ESC while the program runs.
-    runctl.onslice = [this] { runEvents(); };
-
     // The clock and Kit Speed as the user left them.
-    clockKhz = WindowSettings::clockKhz();
+    session.setClockKhz(WindowSettings::clockKhz());
+    session.setKitSpeed(WindowSettings::kitSpeed());
     QAction *kitSpeed = action(ID_VIEW_KIT_SPEED);
     kitSpeed->setCheckable(true);
-    kitSpeed->setChecked(WindowSettings::kitSpeed());
+    kitSpeed->setChecked(session.kitSpeed());
     action(ID_VIEW_DEBUGGER_FLOAT)->setCheckable(true);
-    monitor.control = &runctl;
-    runClock.start();
 
     kit->takeFocus(Qt::OtherFocusReason);
 }
 
-void SimulatorDialog::runEvents()
-{
-    if (runClock.elapsed() < RUN_EVENTS_MS)
-        return;
-    if (!panel->isHidden()) {
-        panel->setRunning(true);
-        panel->refreshDuringRun();
-    }
-    QCoreApplication::processEvents();
-    runClock.restart();
-}
-
-void SimulatorDialog::showDisplay()
-{
-    kit->showDisplay(fromDisplay(monitor.displayText()), monitor.ctlSet());
-}
-
-bool SimulatorDialog::readCtl() { return kit->ctlChecked(); }
-
-void SimulatorDialog::runStarting() { showStatus(QStringLiteral("Running\u2026")); }
-
-void SimulatorDialog::activityEnded(ActivityEnd how)
-{
-    showStatus(QString::fromStdString(statusline(how, *monitor.task, clockKhz)));
-}
-
-void SimulatorDialog::machineChanged()
-{
-    monitor.machineChanged();
-    if (autosave)
-        autosave->commandDone(monitor);
-}
-
 void SimulatorDialog::press(Key key)
 {
-    if (monitor.running()) {
-        // A running program takes no key but ESC, which stops it.
-        if (key == Key::Esc)
-            runctl.stop = true;
+    if (!session.press(key))
         return;
-    }
-    runctl.stop = false;
-    runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
-    runctl.atbreakpoint = false;
-    runClock.restart();
-    monitor.press(key);
-    if (autosave)
-        autosave->afterKey(monitor);
-    if (runctl.atbreakpoint)
-        showStatus(QStringLiteral("Breakpoint at %1")
-                       .arg(QString::number(monitor.task->PC, 16).toUpper().rightJustified(4, u'0')));
     if (!panel->isHidden()) {
         panel->setRunning(false);
         panel->refresh();
     }
     asmPanel->showPC();
-    // A trace log the run or step could not write completely is said
-    // once, in the status bar after what the run says of itself: nothing
-    // else in the window shows the log.
-    if (const logtrouble trouble = takelogtrouble(); !trouble.text.empty()) {
-        const QString told = QStringLiteral("The %1").arg(QString::fromStdString(trouble.text));
-        const QString shown = status->currentMessage();
-        showStatus(shown.isEmpty() ? told : shown + QStringLiteral(". ") + told);
-    }
     files->loadPending();
     if (closePending) {
         closePending = false;
@@ -382,15 +366,8 @@ void SimulatorDialog::press(Key key)
 void SimulatorDialog::command(int id)
 {
     const int example = id - ID_FILE_EXAMPLE;
-    if (example >= 0 && example < static_cast<int>(examplePrograms().size())) {
-        // The example's source in the assembler panel, assembled into memory.
-        if (files->refusedWhileRunning("loading an example"))
-            return;
-        if (asmPanel->isHidden())
-            toggleAssembler();
-        asmPanel->openExample(example);
-        return;
-    }
+    if (example >= 0 && example < static_cast<int>(kitExamples().size()))
+        return openExample(example);
     switch (id) {
     case ID_REGISTERS_KEY:
     case ID_VIEW_REGISTERS:
@@ -416,13 +393,12 @@ void SimulatorDialog::command(int id)
     case ID_HELP_ABOUT:
         return help.showAbout();
     case ID_VIEW_CLOCK:
-        if (const std::optional<std::uint32_t> khz = askClockKhz(this, clockKhz)) {
-            clockKhz = *khz;
-            WindowSettings::keepClockKhz(clockKhz);
-        }
+        if (askClock(this, session))
+            WindowSettings::keepClockKhz(session.clockKhz());
         break;
     case ID_VIEW_KIT_SPEED:
-        return WindowSettings::keepKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
+        session.setKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
+        return WindowSettings::keepKitSpeed(session.kitSpeed());
     case ID_VIEW_DEBUGGER:
         return toggleDebugger();
     case ID_VIEW_DEBUGGER_FLOAT:
@@ -435,6 +411,8 @@ void SimulatorDialog::command(int id)
         return kit->actualSize();
     case ID_MENU_KEYBOARD:
         return menus->open();
+    case ID_TOOLS_CHECK_CASES:
+        return checkAgainstCases();
     default:
         break;
     }
@@ -470,8 +448,8 @@ void SimulatorDialog::done(int result)
 {
     // The window never goes away under a running program: the program is
     // stopped first, and the window closes once the run has returned.
-    if (monitor.running()) {
-        runctl.stop = true;
+    if (session.running()) {
+        session.stop();
         closePending = true;
         return;
     }
@@ -483,7 +461,7 @@ void SimulatorDialog::done(int result)
     // Save while the window is still up, so that a failure can be shown
     // over it before it goes; the release at destruction writes it again.
     std::string why;
-    if (monitor.task && !saveimage(*monitor.task, &why)) {
+    if (session.machine() && !session.saveImage(&why)) {
         reportSaveFailure(this, why);
         saveFailureShown = true;
     }
@@ -492,10 +470,10 @@ void SimulatorDialog::done(int result)
 
 void SimulatorDialog::showRegisters()
 {
-    if (!monitor.task)
+    if (!session.machine())
         return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Tavro - Registers"),
-                    fromDisplay(registersText(*monitor.task)), QMessageBox::Ok, this);
+                    fromDisplay(session.registers()), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     leaveKeysToKit(&box);
     box.exec();
@@ -548,6 +526,26 @@ void SimulatorDialog::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
+// A case set up from the check is a change of the machine as an edit in
+// the debugger panel is, and the panel opens to step through it.
+void SimulatorDialog::checkAgainstCases()
+{
+    if (!caseCheck) {
+        caseCheck =
+            new CaseCheckDialog(this, [this] { return session.running() ? nullptr : session.machine(); });
+        connect(caseCheck, &CaseCheckDialog::told, this, &SimulatorDialog::showStatus);
+        connect(caseCheck, &CaseCheckDialog::machineSet, this, [this](const QString &sentence) {
+            session.machineChanged();
+            if (panel->isHidden())
+                toggleDebugger();
+            else
+                panel->refresh();
+            showStatus(sentence);
+        });
+    }
+    caseCheck->chooseAndCheck();
+}
+
 // ---------------------------------------------------------------------------
 // The debugger panel
 
@@ -556,33 +554,6 @@ bool SimulatorDialog::panelHolds(const QObject *receiver) const
     const auto *w = qobject_cast<const QWidget *>(receiver);
     const auto in = [w](const QDockWidget *p) { return !p->isHidden() && (w == p || p->isAncestorOf(w)); };
     return w && (in(panel) || in(asmPanel));
-}
-
-// The source commands work on the assembler panel, which opens for them.
-void SimulatorDialog::sourceCommand(int id)
-{
-    if (asmPanel->isHidden())
-        toggleAssembler();
-    SourceFiles &sources = *asmPanel->files();
-    switch (id) {
-    case ID_FILE_NEW_SOURCE:
-        sources.newSource();
-        break;
-    case ID_FILE_OPEN_SOURCE:
-        sources.open();
-        break;
-    case ID_FILE_SAVE_SOURCE:
-        sources.save();
-        break;
-    case ID_FILE_SAVE_SOURCE_AS:
-        sources.saveAs();
-        break;
-    case ID_FILE_ASSEMBLE:
-        asmPanel->assemble();
-        break;
-    default:
-        break;
-    }
 }
 
 void SimulatorDialog::panelMoved()

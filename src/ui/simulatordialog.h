@@ -1,21 +1,17 @@
 // The main window, the frame of the kit: the menu bar, the kit's view (the
-// LED display over the keypad), the status bar and the debugger panel, and
-// the monitor they drive, with its run control. Every key of the kit,
+// LED display over the keypad), the status bar and the debugger panel, over
+// the kit session they drive (through WindowHost). Every key of the kit,
 // clicked or typed, is pressed as the one Key its table entry gives; the
 // window's own commands go by their ids. The view and its scale, program
 // files, settings and the help windows each have a class of their own.
 #pragma once
 
-#include "core/cpu/exec.h"
-#include "core/cpu/timing.h"
-#include "monitor/autosave.h"
 #include "monitor/debugview.h"
-#include "monitor/monitor.h"
+#include "monitor/key.h"
 #include "ui/helpwindows.h"
 #include "ui/splashwindow.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
@@ -26,7 +22,9 @@
 #include <string>
 
 class AsmPanel;
+class CaseCheckDialog;
 class DebuggerPanel;
+class KitSession;
 class KitMenuBar;
 class KitView;
 class ProgramFiles;
@@ -34,33 +32,30 @@ class QAction;
 class QMainWindow;
 class QMenuBar;
 class QStatusBar;
+class WindowHost;
 class WindowSettings;
 
-class SimulatorDialog : public QDialog, public MonitorHost {
+class SimulatorDialog : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int SPLASH_MS = 4000;
-    // How often a running program lets the window handle its events.
-    static constexpr int RUN_EVENTS_MS = 15;
 
     // `splashDuration`: how long the start-up picture stays alone on the
-    // screen; `helpFolders`: where Help.html is looked for (see HelpWindows).
+    // screen; `helpFolders`: where Help.html is looked for (see HelpWindows);
+    // `kitHost`: the session the window drives, made (and its image locked)
+    // beforehand, or null for one of the window's own.
     explicit SimulatorDialog(int splashDuration = SPLASH_MS,
-                             QStringList helpFolders = HelpWindows::defaultDirs());
+                             QStringList helpFolders = HelpWindows::defaultDirs(),
+                             WindowHost *kitHost = nullptr);
     ~SimulatorDialog() override;
 
     // Makes SIGTERM, SIGINT and SIGHUP close the window as File > Exit does
     // (interrupting a run first), so the image is saved.
     static void closeOnQuitSignals();
     static std::atomic<bool> quitRequested;
-    static std::atomic<runcontrol *> activeRun;
-
-    // MonitorHost
-    void showDisplay() override;
-    bool readCtl() override;
-    void runStarting() override;
-    void activityEnded(ActivityEnd how) override;
+    // The stop flag of the window's session while it is up.
+    static std::atomic<std::atomic<bool> *> activeRun;
 
     // A key of the kit, clicked or typed: pressed on the kit, except while
     // a program runs, which takes ESC only and stops.
@@ -103,19 +98,20 @@ public slots:
 private:
     void buildWindow();
     void buildDebugger();
-    // The assembler panel beside the debugger's (ui/asmpanel.h).
+    // The assembler panel in the debugger panel's place (ui/asmpanel.h).
     void buildAssembler();
     void toggleAssembler();
+    void toggleBreakpoint(std::uint16_t at);
+    // File > Examples: the example's source in the assembler panel, assembled.
+    void openExample(int index);
     // File > New Source, Open Source..., Save Source, Save Source As..., Assemble.
     void sourceCommand(int id);
-    void toggleBreakpoint(std::uint16_t at);
     void initDialog();
     void showRegisters();
-    void runEvents();
-    // Memory or registers changed outside the keys (a load, an edit in the
-    // panel): the monitor reads them afresh and the image follows.
-    void machineChanged();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
+
+    // Tools > Check Against Cases.
+    void checkAgainstCases();
 
     void toggleDebugger();
     void toggleFloatingDebugger();
@@ -126,8 +122,10 @@ private:
     QPoint besideWindow() const;
 
     // Fields of the kit.
+    std::unique_ptr<WindowHost> ownHost; // when not given one
+    WindowHost *host;
+    KitSession &session;
     KitView *kit;
-    KeypadMonitor monitor;
     QIcon icon;
     SplashWindow splash;
     HelpWindows help;
@@ -139,14 +137,10 @@ private:
     DebuggerPanel *panel = nullptr;
     AsmPanel *asmPanel = nullptr;
     bool debuggerInFront = false, assemblerInFront = false;
+    CaseCheckDialog *caseCheck = nullptr; // made when first asked for
     std::unique_ptr<WindowSettings> settings;
 
     BreakpointSet breakpoints; // where a GO run stops
-    runcontrol runctl;
-    std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
-    QElapsedTimer runClock;
-    std::unique_ptr<AutoSaver> autosave;
-    QTimer autosaveTimer;
     QTimer quitPoll;
     int splashMs;
     bool splashShown = false;

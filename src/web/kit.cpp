@@ -12,8 +12,11 @@
 // reaches the page's status line through Module.onStatus, marked when it
 // says that something went wrong. The debugger view reads the machine as
 // monitor/debugview.h describes it, as JSON, and its edits go through the
-// session (machineChanged, setBreakpoints) as the window's panel's do.
+// session (machineChanged, setBreakpoints) as the window's panel's do. The
+// assembler panel's source is assembled here (src/asm) and, when it has no
+// error, handed to the session as a program image, as a program file is.
 
+#include "asm/asm.h"
 #include "core/files/hex.h"
 #include "core/files/image.h"
 #include "core/files/progfile.h"
@@ -402,6 +405,48 @@ EMSCRIPTEN_KEEPALIVE void tavro_toggle_breakpoint(int address)
 {
     breakpoints.toggle(static_cast<std::uint16_t>(address));
     session->setBreakpoints(breakpoints.driverFlags());
+}
+
+// The assembler panel.
+
+// Assembles `source` (UTF-8, `length` bytes) of the file `name` and, when it
+// has no error and `load` is nonzero, loads its program into memory as a
+// program file is loaded (all or nothing; refused while a program runs);
+// the status line says what became of it (asmsummary). Returns JSON: ok,
+// loaded, the counts of errors and warnings, each diagnostic (error or
+// not, line and column from 1, message, and the compiler's form of it), the
+// listing, and the Intel HEX text of the program ("" when it has errors).
+EMSCRIPTEN_KEEPALIVE const char *tavro_assemble(const char *name, const char *source, int length, int load)
+{
+    const std::string_view src(source, static_cast<std::size_t>(length));
+    const AsmResult result = assemble(src);
+    bool loaded = false;
+    if (load != 0) {
+        if (!result.ok()) {
+            session->showProblem(asmsummary(name, result));
+        } else if (session->loadProgram(name, result.image)) {
+            loaded = true;
+            std::string sentence = asmsummary(name, result);
+            if (result.warnings > 0)
+                sentence += "; " + std::to_string(result.warnings) +
+                            (result.warnings == 1 ? " warning" : " warnings");
+            session->showStatus(sentence);
+        }
+    }
+    text = std::string("{\"ok\":") + (result.ok() ? "true" : "false") +
+           ",\"loaded\":" + (loaded ? "true" : "false") + ",\"errors\":" + std::to_string(result.errors) +
+           ",\"warnings\":" + std::to_string(result.warnings) + ",\"diagnostics\":[";
+    bool first = true;
+    for (const AsmDiagnostic &d : result.diagnostics) {
+        text += std::string(first ? "" : ",") +
+                "{\"error\":" + (d.severity == AsmSeverity::Error ? "true" : "false") +
+                ",\"line\":" + std::to_string(d.line) + ",\"column\":" + std::to_string(d.column) +
+                ",\"message\":" + json(d.message) + ",\"text\":" + json(asmdiagnostic(d, name, src)) + "}";
+        first = false;
+    }
+    text += "],\"listing\":" + json(asmlisting(result, src));
+    text += ",\"hex\":" + json(result.ok() ? ihextext(result.image) : std::string()) + "}";
+    return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char *tavro_mempath() { return mempath.c_str(); }

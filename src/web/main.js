@@ -1,9 +1,10 @@
 // The kit's web page: the LED display, the keypad, the keyboard, the
 // registers box, the debugger view, the status line, programs and the log,
-// around the kit compiled to WebAssembly (tavro.js, made by `make web`).
-// This module starts the page; wasm.js says which module holds which
-// section.
+// the assembler panel, around the kit compiled to WebAssembly (tavro.js,
+// made by `make web`). This module starts the page; wasm.js says which
+// module holds which section.
 
+import {buildAssembler} from './assembler.js';
 import {applyTiming} from './clock.js';
 import {buildDebugger, refreshDebugger, refreshDebuggerDuringRun} from './debugger.js';
 import {applyCtl, buildKeypad, dropWaiting, failed, isRunning, kitLoading, onKeyDone, onRunTurn, pressWaiting,
@@ -109,6 +110,7 @@ async function start() {
 
 buildKeypad();
 buildDebugger();
+buildAssembler();
 onKeyDone(refreshDebugger);
 onRunTurn(refreshDebuggerDuringRun);
 setKitEnabled(false, false);

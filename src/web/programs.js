@@ -3,7 +3,8 @@
 // the log and the memory image as downloads. The kit reads and writes the
 // files as the window does and says what happened in the status line. The
 // listing shown is the loaded example's; a file of the user's own puts it
-// away.
+// away. An assembly source (.asm) picked or dropped goes to the assembler
+// panel (assembler.js), which opens and assembles it.
 
 import {refreshDebugger} from './debugger.js';
 import {EXAMPLES, KIT_SPEED_NOTE} from './keypad.js';
@@ -20,7 +21,7 @@ const BINARY_AT = 0x4000;
 const LOADING = 0, SAVING = 1;
 const allowed = (action) => wasm._tavro_files_allowed(action) === 1;
 
-function download(bytes, name, type) {
+export function download(bytes, name, type) {
   const url = URL.createObjectURL(new Blob([bytes], {type}));
   const a = document.createElement('a');
   a.href = url;
@@ -91,7 +92,7 @@ async function askAddress(name) {
 
 // After a load: the registers as they are now, the image kept, and the
 // listing of the program loaded (none for a file of the user's own).
-function loaded(example = null) {
+export function loaded(example = null) {
   showRegisters();
   refreshDebugger();
   copyImageIfSaved();
@@ -122,10 +123,23 @@ async function loadBytes(name, bytes) {
   return ok === 1;
 }
 
+// What takes an assembly source picked or dropped: a function of the file
+// that resolves true when it opened and assembled without error.
+let sourceOpener = null;
+export function openSourcesWith(open) {
+  sourceOpener = open;
+}
+const isSource = (name) => /\.asm$/i.test(name);
+
 // Files picked or dropped load in order; the first that does not load ends
 // the rest, its sentence stays in the status line.
 async function loadFiles(files) {
   for (const file of files) {
+    if (isSource(file.name) && sourceOpener) {
+      if (!(await sourceOpener(file)))
+        return;
+      continue;
+    }
     let bytes;
     try {
       bytes = new Uint8Array(await file.slice(0, wasm._tavro_progfile_max() + 1).arrayBuffer());

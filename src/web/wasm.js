@@ -6,9 +6,11 @@
 // page shows), keys.js (the keypad and the keyboard), clock.js (the clock
 // and Kit Speed), storage.js (the memory image and settings kept in the
 // browser), tablock.js (one kit per page across tabs), programs.js
-// (program files, the examples, the log) and debugger.js (the debugger
-// view). keypad.js is written at build time from the kit's own description
-// of its keypad, its examples and its debugger's fields.
+// (program files, the examples, the log), debugger.js (the debugger view)
+// and assembler.js (the assembler panel, with editor.js, its editor bundled
+// at build time from src/web/editor). keypad.js is written at build time
+// from the kit's own description of its keypad, its examples, its
+// debugger's fields and the assembler's reserved words.
 
 import {$} from './view.js';
 

@@ -12,7 +12,7 @@ namespace {
 std::string words(std::string_view line)
 {
     std::string out;
-    for (const AsmWord &w : asmwords(line)) {
+    for (const AsmWord &w : asmlinewords(line)) {
         static constexpr char KIND[] = {'m', 'r', 'd', 'o', 'n', 's', 'c', 'l'};
         if (!out.empty())
             out += ' ';

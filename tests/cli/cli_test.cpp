@@ -259,6 +259,55 @@ TEST_F(Cli, LoadsApplyInOrder)
     EXPECT_EQ(r.lines.back(), "4001  33") << "the binary, loaded second, wins";
 }
 
+// An assembly source loads through the assembler: the same memory as the
+// example's .hex, and it runs; its warnings go to standard error in the
+// compiler form and do not stop the load.
+TEST_F(Cli, AssemblySourceLoadsAsItsAssembledProgram)
+{
+    const Result fromHex = run({"--load", TAVRO_EXAMPLES "/add-carry.hex"});
+    ASSERT_EQ(fromHex.status, 0) << fromHex.err;
+    const std::string hexImage = image();
+    std::filesystem::remove(tmp.file("Tavro.mem"));
+    const Result r = run({"--load", TAVRO_EXAMPLE_SOURCES "/add-carry.asm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(image() == hexImage);
+    const Result ran = run(words("--load " TAVRO_EXAMPLE_SOURCES "/add-carry.asm ESC G CR CR 4000 CR"));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(image().substr(0x4100, 4), std::string("\x9C\xA5\x41\x01", 4)) << "the program ran";
+
+    const std::string warned = tmp.file("warned.asm");
+    writefile(warned, "\tORG 4000H\n\tEI\n\tRST 1\n");
+    const Result w = run({"--load", warned, "ESC", "S", "CR", "CR", "4", "0", "0", "0", "CR"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.err.rfind(warned + ":2:2: warning: EI is not emulated on this kit", 0), 0u) << w.err;
+    EXPECT_EQ(w.lines.back(), "4000  FB");
+}
+
+// A source with errors loads nothing, also what an earlier --load gave, and
+// says every error at its line and column, then their count.
+TEST_F(Cli, AssemblySourceWithErrorsLoadsNothing)
+{
+    const std::string before(MEMSIZE, '\x5A');
+    writefile(tmp.file("Tavro.mem"), before);
+    const std::string good = tmp.file("good.hex"), bad = tmp.file("bad.asm");
+    writefile(good, ":0240000011228B\n:00000001FF\n");
+    writefile(bad, "\tORG 4000H\n\tMOV A,05H\n\tMVI B,A0H\n\tRST 1\n");
+    const Result r = run({"--load", good, "--load", bad, "ESC"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(image() == before);
+    const std::string first = bad + ":2:8: error: ", second = bad + ":3:8: error: A0H is not defined; ";
+    const std::size_t at1 = r.err.find(first), at2 = r.err.find(second);
+    EXPECT_EQ(at1, 0u) << r.err;
+    EXPECT_NE(at2, std::string::npos) << r.err;
+    EXPECT_LT(at1, at2);
+    EXPECT_NE(r.err.find("\tMVI B,A0H\n\t      ^\n"), std::string::npos) << "the line and its caret:\n"
+                                                                         << r.err;
+    const std::string last = "tavro-cli: 2 errors in " + bad + "; nothing loaded\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), last.size())), last) << r.err;
+}
+
 // A file that cannot be loaded stops everything before the first key, also
 // when an earlier --load was good.
 TEST_F(Cli, BadLoadOrSaveOptionPressesNothingAndLeavesTheImage)
@@ -280,6 +329,10 @@ TEST_F(Cli, BadLoadOrSaveOptionPressesNothingAndLeavesTheImage)
          good + " is an Intel HEX file, which holds its own addresses: load it without @4000"},
         {{"--load", bin + "@40"},
          "the load address in \"" + bin + "@40\" must be four hexadecimal digits, as in " + bin + "@4000"},
+        {{"--load", good + "x.asm@4000"},
+         good + "x.asm is assembly source, which holds its own addresses: load it without @4000"},
+        {{"--load", tmp.file("none.asm")},
+         "cannot read " + tmp.file("none.asm") + ": No such file or directory"},
         {{"--load", tmp.file("none.hex")},
          "cannot read " + tmp.file("none.hex") + ": No such file or directory"},
         {{"ESC", "--load"}, "option \"--load\" (argument 2) needs a file"},

@@ -189,6 +189,16 @@ TEST(CaseFile, BadFilesAreRefusedWithTheirLine)
         {"title = \"\"\"a \\\n\n  \xC3\xA9\"\"\"\n" + head,
          "x.toml line 3: a character beyond ASCII right after a backslash, or after a line-ending backslash; "
          "write it without the backslash"},
+        // A value without quotes is read up to a blank, a comma, a bracket
+        // or a comment, quotes included.
+        {"limit = 8\"\xC6\x9A\"\n" + head,
+         "x.toml line 1: a character beyond ASCII in a value without quotes"},
+        {"limit = 8" + std::string(1, '\0') + "=\"::\xC6\x9A\"\n" + head,
+         "x.toml line 1: a character beyond ASCII in a value without quotes"},
+        {"start = 1979-05-27 07:32:00'\xC6\x9A'\n" + head,
+         "x.toml line 1: a character beyond ASCII in a value without quotes"},
+        {head + "memory = { \"4100\" = [1,\n 2\"\xC6\x9A\"] }\n",
+         "x.toml line 4: a character beyond ASCII in a value without quotes"},
         {"title = \"a\\\xEF\xAC\xB0\"\n" + head,
          "x.toml line 1: a character beyond ASCII right after a backslash, or after a line-ending backslash; "
          "write it without the backslash"},

@@ -266,8 +266,8 @@ void DebuggerTest::followChoice(int row)
 QList<QWidget *> DebuggerTest::kitWidgets() const
 {
     QList<QWidget *> widgets{led(), dlg->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly)};
-    for (const KeypadKey &key : keypadKeys())
-        widgets << keyButton(dlg, key.controlId);
+    for (const KeypadButton &key : keypadButtons())
+        widgets << keyButton(dlg, controlIdOf(key));
     return widgets;
 }
 
@@ -857,10 +857,12 @@ void DebuggerTest::everyMenuItemFromTheKeyboard_data()
         QTest::newRow(qPrintable(name + QStringLiteral(", mnemonic"))) << item.command << true;
     }
     // File > Examples, a menu inside the File menu.
-    const auto examples = examplePrograms();
+    const auto examples = kitExamples();
     for (int i = 0; i < static_cast<int>(examples.size()); ++i) {
-        const QString name = QStringLiteral("File Examples ") +
-                             QString::fromUtf8(examples[static_cast<std::size_t>(i)].title).remove(u'&');
+        const std::string_view title = examples[static_cast<std::size_t>(i)].title;
+        const QString name =
+            QStringLiteral("File Examples ") +
+            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())).remove(u'&');
         QTest::newRow(qPrintable(name + QStringLiteral(", arrows and Enter")))
             << ID_FILE_EXAMPLE + i << false;
         QTest::newRow(qPrintable(name + QStringLiteral(", mnemonic"))) << ID_FILE_EXAMPLE + i << true;
@@ -935,9 +937,11 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         break;
     default:
         if (command >= ID_FILE_EXAMPLE && command < ID_FILE_EXAMPLE_END) {
-            const char *file = examplePrograms()[static_cast<std::size_t>(command - ID_FILE_EXAMPLE)].file;
+            const std::string_view file =
+                kitExamples()[static_cast<std::size_t>(command - ID_FILE_EXAMPLE)].file;
             QVERIFY2(dlg->statusBar()->currentMessage().startsWith(
-                         QStringLiteral("Assembled %1.asm: ").arg(QString::fromLatin1(file))),
+                         QStringLiteral("Assembled %1.asm: ")
+                             .arg(QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())))),
                      qPrintable(dlg->statusBar()->currentMessage()));
         }
         break;

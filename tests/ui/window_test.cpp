@@ -3,6 +3,7 @@
 // save, runs end and say how, and the image is saved on the way out. Every
 // test runs in a fresh TMPDIR with a window of its own.
 #include "core/cpu/opcodes.h"
+#include "core/files/image.h"
 #include "core/files/kitlock.h"
 #include "kitdriver.h"
 #include "ui/commands.h"
@@ -13,6 +14,7 @@
 #include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 #include "ui/splashwindow.h"
+#include "ui/windowhost.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -169,8 +171,8 @@ QString WindowTest::registers() { return registersBox(dlg); }
 bool WindowTest::stopRun()
 {
     const bool running = dlg->statusBar()->currentMessage() == QStringLiteral("Running\u2026");
-    if (runcontrol *run = SimulatorDialog::activeRun.load())
-        run->stop = true;
+    if (std::atomic<bool> *stop = SimulatorDialog::activeRun.load())
+        *stop = true;
     return running;
 }
 
@@ -253,17 +255,19 @@ void WindowTest::layoutFollowsTemplate()
         QCOMPARE(b->text(), QString::fromLatin1(caption));
         w = w->nextInFocusChain();
     }
-    for (const KeypadKey &key : keypadKeys()) {
-        QAbstractButton *b = keyButton(dlg, key.controlId);
+    for (const KeypadButton &key : keypadButtons()) {
+        QAbstractButton *b = keyButton(dlg, controlIdOf(key));
         QVERIFY(b);
-        QCOMPARE(b->geometry(), du.rect(key.x, key.y, 24, 16).translated(0, top));
-        QCOMPARE(b->isCheckable(), key.toggle);
+        QCOMPARE(b->geometry(),
+                 du.rect(KEYPAD_COLUMN_X[key.column], KEYPAD_ROW_Y[key.row], 24, 16).translated(0, top));
+        QCOMPARE(b->isCheckable(), key.isBox());
         QCOMPARE(b->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     }
     QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
 
-    // Menu 131, with the shortcuts shown.
-    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
+    // Menu 131, with the shortcuts shown, and Tools before Help.
+    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Tools"),
+                               QStringLiteral("&Help")};
     QStringList titles;
     for (QAction *a : dlg->menuBar()->actions())
         titles << a->text();
@@ -273,6 +277,7 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(dlg->action(ID_HELP_CONTENTS)->text(), QStringLiteral("Con&tents\tF1"));
     QCOMPARE(dlg->action(ID_HELP_ABOUT)->text(), QStringLiteral("Ab&out"));
     QCOMPARE(dlg->action(ID_HELP_OPCODES)->text(), QStringLiteral("O&pcode Table"));
+    QCOMPARE(dlg->action(ID_TOOLS_CHECK_CASES)->text(), QStringLiteral("&Check Against Cases..."));
     QCOMPARE(dlg->action(ID_VIEW_DEBUGGER)->text(), QStringLiteral("&Debugger\tF9"));
     QCOMPARE(dlg->action(ID_VIEW_ZOOM_IN)->text(), QStringLiteral("Zoom &In\tCtrl++"));
     QCOMPARE(dlg->action(ID_VIEW_ZOOM_OUT)->text(), QStringLiteral("Zoom O&ut\tCtrl+-"));
@@ -928,7 +933,7 @@ void WindowTest::examplesLoadFromTheMenu()
              qPrintable(status));
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
-    for (int i = 0; i < static_cast<int>(examplePrograms().size()); ++i) {
+    for (int i = 0; i < static_cast<int>(kitExamples().size()); ++i) {
         dlg->command(ID_FILE_EXAMPLE + i);
         QVERIFY2(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Assembled ")),
                  qPrintable(dlg->statusBar()->currentMessage()));
@@ -1563,7 +1568,8 @@ void WindowTest::escStopsAPacedEndlessLoopQuickly()
 // and does not start a kit.
 void WindowTest::imageInUseByTheCliGivesABox()
 {
-    const std::string dir = QDir(tmp->path()).filePath(QString()).toStdString();
+    // The image's folder, where the window's session takes its lock.
+    const std::string dir = kitdir();
     KitLock cli;
     QCOMPARE(cli.acquire(dir, "tavro-cli"), KitLock::Held);
     QString text;
@@ -1573,20 +1579,20 @@ void WindowTest::imageInUseByTheCliGivesABox()
         text = boxText(box);
         box->close();
     });
-    KitLock mine;
+    WindowHost mine;
     int status = -1;
-    QVERIFY(!claimKit(mine, dir, {}, &status));
+    QVERIFY(!claimKit(mine.session(), {}, &status));
     QCOMPARE(status, 1);
     QCOMPARE(boxes, 1);
-    QVERIFY(!mine.held());
+    QVERIFY(!mine.session().imageLock().held());
     const QString who =
         QStringLiteral("in use by tavro-cli (process %1)").arg(QCoreApplication::applicationPid());
     QVERIFY2(text.contains(who), qPrintable(text));
     QVERIFY2(text.contains(tmp->path()), qPrintable(text));
 
     cli.release();
-    QVERIFY(claimKit(mine, dir, {}, &status));
-    QVERIFY(mine.held());
+    QVERIFY(claimKit(mine.session(), {}, &status));
+    QVERIFY(mine.session().imageLock().held());
 }
 
 namespace {

@@ -964,6 +964,11 @@ describe('keyboard and screen', () => {
     await page.click('#debugger > summary');
     await page.click('#load-count');
     await page.waitFor("!document.getElementById('listing-box').hidden");
+    // The assembler panel open, its listing too.
+    await page.click('#assembler-title');
+    await page.waitFor("document.querySelector('#asm-editor .cm-content')");
+    await page.click('#asm-assemble');
+    await page.click('#asm-listing-title');
     const small = await page.evaluate(`Array.from(document.querySelectorAll(
       'button, summary, select, a[href], input:not([type="checkbox"]):not([type="file"]), label.check'))
       .filter((e) => e.getClientRects().length > 0 && !e.closest('dialog') && e.getBoundingClientRect().right > 0)
@@ -1155,5 +1160,140 @@ describe('the examples', () => {
     await page.click('#load-count');
     assert.ok(!(await status(page)).includes(NOTE));
     await page.close();
+  });
+});
+
+// The assembler panel: the kit's own assembler in the page, its editor kept
+// in the browser.
+describe('assembler', () => {
+  const openAssembler = async (page) => {
+    if (!(await page.evaluate("document.getElementById('assembler').open")))
+      await page.click('#assembler-title');
+    await page.waitFor("document.querySelector('#asm-editor .cm-content')");
+  };
+  const editorLines = (page) => page.evaluate(
+    "Array.from(document.querySelectorAll('#asm-editor .cm-line'), (l) => l.textContent)");
+  // Replaces the editor's text as typing would: select all, then the text.
+  const setSource = async (page, text) => {
+    await page.click('#asm-editor .cm-content');
+    await page.key('a', {ctrl: true});
+    await page.send('Input.insertText', {text});
+  };
+  const result = (page) => page.evaluate("document.getElementById('asm-result').textContent");
+  const problems = (page) => page.evaluate(
+    "Array.from(document.querySelectorAll('#asm-problems button'), (b) => b.textContent)");
+
+  test('an example opened as a source assembles into memory, gives tavro-asm\'s listing and .hex, and runs',
+       async () => {
+    const page = await openKit();
+    await openAssembler(page);
+    const options = await page.evaluate("Array.from(document.getElementById('asm-example').options, (o) => o.value)");
+    assert.deepEqual(options.map((f) => `${f}.asm`).sort(),
+                     fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.asm')).sort());
+    await page.evaluate("document.getElementById('asm-example').value = 'add-carry'");
+    await page.click('#asm-open-example');
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Assembled')");
+    assert.equal(await status(page), 'Assembled add-carry.asm: 19 bytes, 4000\u20134103, start 4000');
+    assert.equal(await result(page), 'No errors.');
+    assert.equal(await field(page, 'asm-name'), 'add-carry.asm');
+    assert.equal((await editorLines(page))[0], '; add-carry.asm - 8-bit addition with carry');
+    assert.match(await registers(page), /\nP = 4000\n/, 'END START sets PC');
+    assert.equal(await page.evaluate("document.getElementById('asm-listing').textContent"),
+                 fs.readFileSync(path.join(EXAMPLES, 'add-carry.lst'), 'utf8'));
+    const hex = await page.download('#asm-download-hex');
+    assert.equal(hex.name, 'add-carry.hex');
+    assert.equal(hex.bytes.toString(), fs.readFileSync(path.join(EXAMPLES, 'add-carry.hex'), 'utf8'));
+    const listing = await page.download('#asm-download-listing');
+    assert.equal(listing.name, 'add-carry.lst');
+    assert.equal(listing.bytes.toString(), fs.readFileSync(path.join(EXAMPLES, 'add-carry.lst'), 'utf8'));
+    const source = await page.download('#asm-download-source');
+    assert.equal(source.name, 'add-carry.asm');
+    assert.equal(source.bytes.toString(), fs.readFileSync(path.join(ROOT, 'res/examples/add-carry.asm'), 'utf8'));
+    // Run from the keypad: the sum and the carry land at 4102 and 4103.
+    await type(page, 'esc g cr cr 4000 cr');
+    assert.equal(await display(page), 'COMAND=');
+    await type(page, 'esc s cr cr 4102 cr');
+    assert.equal(await display(page), '4102  41');
+    await type(page, 'cr');
+    assert.equal(await display(page), '4103  01');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('errors are listed with their lines, marked, and one chosen puts the cursor there; nothing loads',
+       async () => {
+    const page = await openKit();
+    await openAssembler(page);
+    const before = await registers(page);
+    await setSource(page, '\tORG 4000H\n\tMVI A,1\n\tMOV A,05H\n\tJMP LOPP\nLOOP:\tRST 1\n');
+    await page.click('#asm-assemble');
+    await page.waitFor("document.getElementById('asm-problems').children.length > 0");
+    const listed = await problems(page);
+    assert.equal(listed.length, 2, listed.join('\n'));
+    assert.match(listed[0], /^Line 3, column 8: error: /);
+    assert.equal(listed[1], 'Line 4, column 6: error: LOPP is not defined; did you mean LOOP?');
+    assert.equal(await result(page), '2 errors: nothing assembled. Choose one to go to its line.');
+    assert.match(await status(page), /^program\.asm: 2 errors; the first, at line 3: /);
+    assert.ok(await page.evaluate("document.getElementById('status').classList.contains('problem')"));
+    assert.deepEqual(await page.evaluate(
+      "Array.from(document.querySelectorAll('#asm-editor .cm-asm-error'), (l) => l.title)"),
+                     [listed[0].replace(/^Line 3, column 8: error: /, ''), 'LOPP is not defined; did you mean LOOP?']);
+    assert.equal(await registers(page), before, 'nothing loaded');
+    // Choosing the second puts the cursor before LOPP: what is typed lands there.
+    await page.click('#asm-problems li:nth-child(2) button');
+    assert.ok(await page.evaluate("document.activeElement.classList.contains('cm-content')"));
+    await page.key('x');
+    assert.equal((await editorLines(page))[3], '\tJMP xLOPP');
+    await page.key('Escape');
+    await page.key('4');
+    assert.equal(await display(page), 'TAVRO', 'keys typed in the editor are not kit keys');
+    // Mended, Ctrl+Enter in the editor assembles it, and the list empties.
+    await setSource(page, '\tORG 4000H\n\tMVI A,1\n\tMVI A,05H\n\tJMP LOOP\nLOOP:\tRST 1\n');
+    await page.key('Enter', {ctrl: true});
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Assembled')");
+    assert.equal(await status(page), 'Assembled program.asm: 8 bytes, 4000\u20134007');
+    assert.deepEqual(await problems(page), []);
+    assert.equal(await page.evaluate("document.querySelectorAll('#asm-editor .cm-asm-error').length"), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the source and its name are kept across a reload', async () => {
+    const page = await openKit('asm-kept');
+    await openAssembler(page);
+    const text = '; mine\n\tORG 4000H\n\tMVI A,\'Z\'\n\tRST 1\n';
+    await setSource(page, text);
+    await page.evaluate("(() => { const n = document.getElementById('asm-name'); n.value = 'mine.asm';" +
+                        " n.dispatchEvent(new Event('change')); })()");
+    await page.reload();
+    await page.waitFor("document.getElementById('status').textContent.includes('Ready')");
+    assert.ok(await page.evaluate("document.getElementById('assembler').open"), 'the panel stays open');
+    await page.waitFor("document.querySelector('#asm-editor .cm-content')");
+    assert.deepEqual(await editorLines(page), text.replace(/\n$/, '').split('\n').concat(['']));
+    assert.equal(await field(page, 'asm-name'), 'mine.asm');
+    await page.close();
+  });
+
+  test('a source picked or dropped as a program file opens in the editor and assembles into memory', async () => {
+    const files = fixtures({'picked.asm': '\tORG 4000H\n\tMVI A,41H\n\tCALL 2078H\n\tJMP 081CH\n\tEND 4000H\n',
+                            'dropped.asm': '\tORG 4100H\n\tDB 12H,34H\n\tHLT\n'});
+    const page = await openKit();
+    await page.setFiles('#program-file', [files.path('picked.asm')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Assembled')");
+    assert.equal(await status(page), 'Assembled picked.asm: 8 bytes, 4000\u20134007, start 4000');
+    assert.ok(await page.evaluate("document.getElementById('assembler').open"));
+    assert.equal((await editorLines(page))[1], '\tMVI A,41H');
+    await type(page, 'esc g cr cr 4000 cr');
+    assert.equal(await display(page), 'WAITA');
+    // A warning does not stop the load; it is listed as a warning.
+    await page.dropFiles('#display', [files.path('dropped.asm')]);
+    await page.waitFor("document.getElementById('status').textContent.startsWith('Assembled dropped')");
+    assert.equal(await status(page), 'Assembled dropped.asm: 3 bytes, 4100\u20134102; 1 warning');
+    assert.match((await problems(page))[0], /^Line 3, column 2: warning: HLT is not emulated on this kit/);
+    await type(page, 'esc s cr cr 4100 cr');
+    assert.equal(await display(page), '4100  12');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    files.remove();
   });
 });

@@ -1,6 +1,8 @@
 #include "core/cpu/exec.h"
 
 #include "core/cpu/entries.h"
+#include "core/cpu/opcodes.h"
+#include "core/cpu/oplist.h"
 #include "core/cpu/tstates.h"
 #include "core/trace/trace.h"
 #include "diag/diag.h"
@@ -10,6 +12,11 @@
 #include <thread>
 
 namespace {
+
+// The monitor entry addresses, and the highest of them, below which the
+// inlined loop looks for them.
+inline bool isentry(std::int32_t pc) { return pc == CLEARENTRY || pc == CHARENTRY || pc == RETURNENTRY; }
+constexpr std::int32_t LASTENTRY = std::max({CLEARENTRY, CHARENTRY, RETURNENTRY});
 
 // Serves the monitor entry at PC, if any. Returns true at the
 // return-to-monitor entry, where the driver ends without executing.
@@ -31,14 +38,24 @@ inline bool serveentry(task85 &t, DisplayServices &ds)
     }
 }
 
-// Executes the instruction at PC and returns its base T-states (a taken
-// conditional adds the rest itself).
+// Executes the instruction at PC through the machine's handler table and
+// returns its base T-states (a taken conditional adds the rest itself).
 inline std::uint8_t dispatch(task85 &t)
 {
     const std::uint8_t op = t.memory[t.PC];
     t.ophandlers[op](t);
     return TSTATES[op].base;
 }
+
+// What the inlined loop calls out of line, on the machine record brought
+// up to date: serving a monitor entry, and an opcode it does not inline
+// (through the machine's handler table). Cold, so the compiler keeps the
+// loop's registers for the instructions that run.
+[[gnu::cold, gnu::noinline]] bool serveentryaside(task85 &t, DisplayServices &ds)
+{
+    return serveentry(t, ds);
+}
+[[gnu::cold, gnu::noinline]] void dispatchaside(task85 &t) { t.stats.tstates += dispatch(t); }
 
 using paceclock = std::chrono::steady_clock;
 
@@ -70,51 +87,245 @@ void pacewait(runcontrol &control, paceclock::time_point due)
 enum class sliceend { spent, returned, stopped, atbreak };
 
 // Executes up to `count` instructions of a run, the first of the run when
-// `first`: `done` gets how many were executed, `cycles` their base
-// T-states. A copy of the loop for each choice of trace and breakpoints,
-// so the loop a run takes tests neither, and the trace's cursor is the
-// loop's own until the slice ends.
-template <bool Traced, bool Breaks>
-sliceend slice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first, const std::uint8_t *breaks,
-               runtrace &trace, std::uint64_t &done, std::uint64_t &cycles)
+// `first`, with breakpoints where `breaks` is nonzero (none when null) and
+// a trace line before each instruction when `traced`; `done` gets how many
+// were executed. Each instruction goes through the machine's handler table.
+// The machine's statistics are brought up to date before an entry is
+// served and when the slice ends.
+sliceend handlerslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
+                      const std::uint8_t *breaks, bool traced, runtrace &trace, std::uint64_t &done)
 {
     runtrace cursor = trace;
-    std::uint64_t i = 0, c = 0;
+    const std::uint64_t instructions = t.stats.instructions;
+    std::uint64_t i = 0;
     sliceend end = sliceend::spent;
     for (; i < count; ++i) {
-        if constexpr (Breaks) {
-            if (breaks[t.PC] != 0 && (i != 0 || !first)) {
-                end = sliceend::atbreak;
+        if (breaks != nullptr && breaks[t.PC] != 0 && (i != 0 || !first)) {
+            end = sliceend::atbreak;
+            break;
+        }
+        if (traced)
+            cursor.line(t);
+        if (isentry(t.PC)) {
+            t.stats.instructions = instructions + i;
+            if (serveentry(t, ds)) {
+                end = sliceend::returned;
                 break;
             }
         }
-        if constexpr (Traced)
-            cursor.line(t);
-        if (serveentry(t, ds)) {
-            end = sliceend::returned;
-            break;
-        }
-        c += dispatch(t);
+        t.stats.tstates += dispatch(t);
         if (t.memory[t.PC] == STOPOPCODE) {
             ++i;
             end = sliceend::stopped;
             break;
         }
     }
+    t.stats.instructions = instructions + i;
     trace = cursor;
     done = i;
-    cycles = c;
+    return end;
+}
+
+// PC, SP, the registers, M and the flags, from one record to another.
+inline void copyregs(task85 &to, const task85 &from)
+{
+    to.PC = from.PC;
+    to.SP = from.SP;
+    to.A = from.A;
+    to.B = from.B;
+    to.C = from.C;
+    to.D = from.D;
+    to.E = from.E;
+    to.H = from.H;
+    to.L = from.L;
+    to.M = from.M;
+    to.P = from.P;
+    to.CY = from.CY;
+    to.S = from.S;
+    to.Z = from.Z;
+    to.AC = from.AC;
+}
+
+// The count the inlined loop keeps of a slice: its T-states in the low
+// bits and its instructions from bit INSTRUCTIONBIT up, in one register, so
+// one addition of a constant (which fits an instruction's immediate) per
+// instruction counts both. It starts at minus the slice's instructions, so
+// it turns nonnegative after the last one. The handlers add the extra
+// T-states of a taken conditional to it. A slice is never longer than
+// runcontrol::SLICE instructions, so its T-states stay below the
+// instructions.
+constexpr int INSTRUCTIONBIT = 20;
+constexpr std::uint64_t ONEINSTRUCTION = std::uint64_t{1} << INSTRUCTIONBIT;
+constexpr std::uint64_t TSTATEBITS = ONEINSTRUCTION - 1;
+static_assert(runcontrol::SLICE * MAX_TSTATES < ONEINSTRUCTION,
+              "a slice's T-states fit below its instructions");
+
+// Where the inlined loop's slice began: the machine's counts, and the
+// slice's count at its start (minus its instructions).
+struct slicestart {
+    std::uint64_t instructions, tstates, count;
+};
+
+// The instructions the slice on `r` has executed.
+inline std::uint64_t executedin(const task85 &r, const slicestart &s)
+{
+    return (r.stats.tstates - s.count) >> INSTRUCTIONBIT;
+}
+
+// writeback brings the machine record `t` up to date from the slice's
+// record `r`; reload brings `r` up to date from `t` after something else
+// may have changed `t`, the slice having executed `executed` instructions.
+// When the slice runs on the machine record itself, only the count moves.
+inline void writeback(task85 &t, const task85 &r, const slicestart &s)
+{
+    if (&t != &r)
+        copyregs(t, r);
+    const std::uint64_t executed = executedin(r, s);
+    t.stats.tstates = s.tstates + (r.stats.tstates & TSTATEBITS);
+    t.stats.instructions = s.instructions + executed;
+}
+inline void reload(task85 &r, const task85 &t, const slicestart &s, std::uint64_t executed)
+{
+    if (&t != &r)
+        copyregs(r, t);
+    r.stats.tstates = s.count + (executed << INSTRUCTIONBIT) + (t.stats.tstates - s.tstates);
+}
+
+// The stop opcode at PC after an instruction of the slice.
+inline bool atstop(const task85 &r, const slicestart &s)
+{
+    return r.memory[r.PC] == STOPOPCODE && executedin(r, s) != 0;
+}
+
+// What one opcode's case of the inlined loop has done.
+enum class stepped {
+    inlined,  // executed the handler of the opcode table, inlined
+    aside,    // left the opcode to the machine's handler table (not emulated)
+    stopcode, // found the stop opcode after an instruction: the slice ends
+};
+
+// The case of opcode `op`: the opcode table's handler on `r`, counted.
+template <int op>
+inline stepped execute(task85 &r, const slicestart &s)
+{
+    if constexpr (emulatedop(op)) {
+        constexpr ophandler handler = opcodes[op].handler;
+        r.stats.tstates += ONEINSTRUCTION + TSTATES[op].base;
+        handler(r);
+        return stepped::inlined;
+    } else if constexpr (op == STOPOPCODE) {
+        return executedin(r, s) != 0 ? stepped::stopcode : stepped::aside;
+    } else {
+        return stepped::aside;
+    }
+}
+
+// The same slice as handlerslice, with the opcode table's handlers inlined
+// into it, one case of a switch per opcode. Untraced, it runs on a record
+// of its own, `r`, which holds what they touch: PC, SP, the registers, M,
+// the flags, the memory's address, and in stats.tstates the slice's count
+// (above). No call takes r's address, so the compiler keeps its fields in
+// registers. The machine record `t` is brought up to date from r wherever
+// anything else may look at it: before a monitor entry is served, around
+// an opcode the kit does not emulate (whose handler, taken from the
+// machine's handler table, warns), and at the slice's end. Traced, r is the
+// machine record itself, which each trace line reads, and only the count
+// is kept as above. Every call inside is inlined (flatten), the handlers
+// included, since one left out of line would take r's address. Untraced,
+// a copy for each choice of breakpoints, so the loop a run takes does not
+// test it; traced, one copy that looks at `breaks` when there is a table,
+// since the line costs far more.
+//
+// Each pass tests, in this order, the slice's end, a breakpoint, the trace
+// line and a monitor entry, then executes the instruction. The stop opcode
+// has a case of its own that ends the slice, and the tests before it look
+// for it only where they find something, so the loop tests for it no more
+// than for any other opcode, and ends as handlerslice does.
+template <bool Traced, bool Breaks = false>
+[[gnu::flatten]] sliceend inlinedslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
+                                       const std::uint8_t *breaks, runtrace &trace, std::uint64_t &done)
+{
+    runtrace cursor = trace;
+    const slicestart s{t.stats.instructions, t.stats.tstates, 0 - (count << INSTRUCTIONBIT)};
+    // Traced, the slice runs on the machine record itself, which every
+    // trace line reads: a copy would be written back before each line.
+    task85 own; // only the fields named above are set and used
+    task85 &r = Traced ? t : own;
+    if constexpr (!Traced) {
+        copyregs(r, t);
+        r.memory = t.memory;
+    }
+    r.stats.tstates = s.count;
+    sliceend end = sliceend::spent;
+    for (;;) {
+        if (static_cast<std::int64_t>(r.stats.tstates) >= 0) [[unlikely]] {
+            end = r.memory[r.PC] == STOPOPCODE ? sliceend::stopped : sliceend::spent;
+            break;
+        }
+        if (Traced ? breaks != nullptr : Breaks) {
+            if (breaks[r.PC] != 0) [[unlikely]] {
+                if (executedin(r, s) != 0 || !first) {
+                    end = atstop(r, s) ? sliceend::stopped : sliceend::atbreak;
+                    break;
+                }
+            }
+        }
+        if constexpr (Traced) {
+            if (atstop(r, s)) {
+                end = sliceend::stopped;
+                break;
+            }
+            cursor.line(t);
+        }
+        if (r.PC <= LASTENTRY) [[unlikely]] {
+            if (isentry(r.PC)) {
+                if (atstop(r, s)) {
+                    end = sliceend::stopped;
+                    break;
+                }
+                const std::uint64_t executed = executedin(r, s);
+                writeback(t, r, s);
+                const bool returned = serveentryaside(t, ds);
+                reload(r, t, s, executed);
+                if (returned) {
+                    end = sliceend::returned;
+                    break;
+                }
+            }
+        }
+        stepped outcome = stepped::inlined;
+#define TAVRO_CASE(op)                                                                                       \
+    case (op):                                                                                               \
+        outcome = execute<(op)>(r, s);                                                                       \
+        break;
+        switch (r.memory[r.PC]) {
+            TAVRO_EACH_OPCODE(TAVRO_CASE)
+        }
+#undef TAVRO_CASE
+        if (outcome == stepped::aside) [[unlikely]] {
+            const std::uint64_t executed = executedin(r, s);
+            writeback(t, r, s);
+            dispatchaside(t);
+            reload(r, t, s, executed + 1);
+        } else if (outcome == stepped::stopcode) {
+            end = sliceend::stopped;
+            break;
+        }
+    }
+    done = executedin(r, s);
+    writeback(t, r, s);
+    trace = cursor;
     return end;
 }
 
 using slicerunner = sliceend (*)(task85 &, DisplayServices &, std::uint64_t, bool, const std::uint8_t *,
-                                 runtrace &, std::uint64_t &, std::uint64_t &);
+                                 runtrace &, std::uint64_t &);
 
-slicerunner slicerunnerfor(bool traced, bool breaks)
+slicerunner inlinedslicefor(bool traced, bool breaks)
 {
     if (traced)
-        return breaks ? slice<true, true> : slice<true, false>;
-    return breaks ? slice<false, true> : slice<false, false>;
+        return inlinedslice<true>;
+    return breaks ? inlinedslice<false, true> : inlinedslice<false, false>;
 }
 
 } // namespace
@@ -123,6 +334,14 @@ std::uint64_t pacedslice(std::uint32_t khz)
 {
     const std::uint64_t stepcycles = std::uint64_t{khz} * runcontrol::PACE_STEP_MS;
     return std::max<std::uint64_t>(1, stepcycles / MAX_TSTATES);
+}
+
+bool runsinlined(const task85 &t)
+{
+    for (int op = 0; op < 256; ++op)
+        if (t.ophandlers[op] != opcodes[op].handler)
+            return false;
+    return true;
 }
 
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
@@ -141,9 +360,10 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         result = RUN_STOPPED;
     } else {
         const std::uint64_t limit = control != nullptr ? control->limit : 0;
-        const std::uint64_t fullslice = pacekhz != 0 ? pacedslice(pacekhz) : runcontrol::SLICE;
+        const std::uint64_t fullslice =
+            pacekhz != 0 ? std::min(pacedslice(pacekhz), runcontrol::SLICE) : runcontrol::SLICE;
         const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
-        const slicerunner runslice = slicerunnerfor(traced, breaks != nullptr);
+        const slicerunner inlined = runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr) : nullptr;
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
@@ -156,16 +376,16 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
                 slice = 1;
             }
             std::uint64_t i = 0;
-            std::uint64_t cycles = 0;
-            const sliceend end = runslice(t, ds, slice, executed == 0, breaks, trace, i, cycles);
+            const bool first = executed == 0;
+            const sliceend end = inlined != nullptr
+                                     ? inlined(t, ds, slice, first, breaks, trace, i)
+                                     : handlerslice(t, ds, slice, first, breaks, traced, trace, i);
             if (end == sliceend::returned)
                 result = RUN_RETURNED;
             else if (end == sliceend::stopped)
                 result = RUN_STOPPED;
             atbreak = end == sliceend::atbreak;
             executed += i;
-            t.stats.instructions += i;
-            t.stats.tstates += cycles;
             if (result != RUN_INTERRUPTED || atbreak)
                 break;
             if (control != nullptr) {

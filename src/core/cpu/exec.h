@@ -1,8 +1,16 @@
 // The two execution drivers: `runtask` runs from PC until the program stops,
-// `steptask` executes one instruction. Both dispatch through the machine
-// state's `ophandlers`, serve the monitor entry addresses (entries.h)
-// themselves and write trace lines to the log (trace.h). The monitor calls
-// them; a front end reaches them only through the monitor.
+// `steptask` executes one instruction. Both serve the monitor entry
+// addresses (entries.h) themselves and write trace lines to the log
+// (trace.h). `steptask` dispatches through the machine state's
+// `ophandlers`; so does `runtask` when any opcode there is bound to another
+// handler than the opcode table's, and otherwise it runs the table's
+// handlers inlined into its own loop, with the registers in the
+// processor's, to the same effect. The monitor calls them; a front end
+// reaches them only through the monitor.
+//
+// Names here are lower case run together, as the machine's are, and
+// constants upper case; DisplayServices and its two operations keep the
+// camel case of the monitor that implements them.
 #pragma once
 
 #include "core/cpu/task85.h"
@@ -37,9 +45,10 @@ protected:
 // paced run waits.
 //
 // A nonzero `pacekhz` paces the run to a real kit clocked at that many kHz:
-// slices are cut to at most `PACE_STEP_MS` of the kit's time, and after each
-// one the driver waits until the wall clock has caught up with the T-states
-// executed, checking `stop` at least every `PACE_POLL_MS`.
+// slices are cut to at most `PACE_STEP_MS` of the kit's time (and never
+// longer than `SLICE`), and after each one the driver waits until the wall
+// clock has caught up with the T-states executed, checking `stop` at least
+// every `PACE_POLL_MS`.
 struct runcontrol {
     static constexpr std::uint64_t SLICE = 16384;
     static constexpr std::uint32_t PACE_STEP_MS = 10;
@@ -63,3 +72,8 @@ std::uint64_t pacedslice(std::uint32_t khz);
 // Both drivers add what they execute to t.stats and never clear it.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
 int steptask(task85 &t, DisplayServices &ds);
+
+// Whether runtask runs the opcode table's handlers inlined for `t`: while
+// every opcode of `t.ophandlers` is bound to its handler of the opcode
+// table, as loadhandlers leaves it.
+bool runsinlined(const task85 &t);

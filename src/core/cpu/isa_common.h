@@ -1,6 +1,6 @@
 // What every instruction family shares: the register codes of the 8085
 // encoding, the operand that a code names, and the three flag functions.
-// The isa_*.h headers are for the opcode table (opcodes.cpp) and the
+// The isa_*.h headers are for the opcode table (opcodes.h) and the
 // instruction tests only.
 //
 // The rule every family follows (arithmetic, transfer, branch, control): a

@@ -1,6 +1,7 @@
 #include "core/cpu/timing.h"
 
 #include "core/cpu/exec.h"
+#include "core/files/hex.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,13 +14,6 @@ constexpr const char *SEPARATOR = " \u00B7 ";
 std::string counted(std::uint64_t n, const char *one, const char *many)
 {
     return grouped(n) + " " + (n == 1 ? one : many);
-}
-
-std::string hex4(std::int32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Hexadecimal digits and addresses as text: the one reader of hex digits,
 // for Intel HEX records, the keypad monitor's entries, addresses given on
-// tavro-cli's command line and typed into the web page's boxes. No Qt.
+// tavro-cli's command line and typed into the web page's boxes, and the one
+// writer of a byte's and an address's digits in sentences. No Qt.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The value of the hexadecimal digit `c` (0-9, A-F, a-f), or -1 for any
@@ -58,3 +60,12 @@ constexpr std::optional<std::uint16_t> parsefulladdress(std::string_view text)
 {
     return text.size() == ADDRESS_DIGITS ? parseaddress(text) : std::nullopt;
 }
+
+// A byte as two upper-case hex digits ("0A") and an address as four
+// ("4000"), as the kit shows them; higher bits are ignored.
+inline std::string hex2(unsigned value)
+{
+    constexpr char DIGITS[] = "0123456789ABCDEF";
+    return {DIGITS[(value >> 4) & 0xFu], DIGITS[value & 0xFu]};
+}
+inline std::string hex4(unsigned value) { return hex2(value >> 8) + hex2(value); }

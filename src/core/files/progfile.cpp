@@ -29,20 +29,6 @@ enum RecordType : std::uint8_t {
 // Bytes of a record around its data: length, address (2), type, checksum.
 constexpr std::size_t RECORD_FRAME = 5;
 
-std::string hex2(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
-    return buf;
-}
-
-std::string hex4(unsigned v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-    return buf;
-}
-
 std::string range(unsigned low, unsigned high) { return hex4(low) + DASH + hex4(high); }
 
 std::string bytecount(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -376,11 +362,17 @@ bool readprogfile(const std::string &path, std::string_view name, std::string &d
         progsizeok(name, static_cast<std::uint64_t>(st.st_size), why);
     data.clear();
     if (why.empty()) {
-        // Read one byte past the limit, so a file that grew since fstat
-        // is caught too.
-        data.resize(PROGFILE_MAX + 1);
+        // Room for the size fstat gave and one byte more, so a file that
+        // grew since is seen; it grows up to one byte past the limit, so
+        // one that grew past it is caught too.
+        data.resize(static_cast<std::size_t>(st.st_size) + 1);
         std::size_t got = 0;
-        while (got < data.size()) {
+        while (true) {
+            if (got == data.size()) {
+                if (data.size() > PROGFILE_MAX)
+                    break;
+                data.resize(std::min(PROGFILE_MAX + 1, data.size() * 2));
+            }
             const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
             if (n < 0 && errno == EINTR)
                 continue;

@@ -1,5 +1,6 @@
 // Instruction tests as tables: a program, the machine state before, and the
-// state expected after one step through the real opcode table and driver.
+// state expected after one step through the real opcode table and driver,
+// and after a run of that one instruction.
 // For the core's instruction tests only.
 //
 // States are written as text, "A=3A HL=2050 CY=1 [2050]=12 [3000]=01,02":
@@ -61,13 +62,29 @@ protected:
             t->M = t->memory[hladdr(*t)];
     }
 
-    // Runs one case: state, program at PC, one step, expected state.
+    // Runs one case: state, program at PC, one step, expected state. Then
+    // the same from the same state as a run of one instruction, which runs
+    // the opcode table's handler inlined in the run's loop: the same state,
+    // and the same T-states counted.
     void runcase(const isacase &c)
     {
         SCOPED_TRACE(c.name);
         setstate(c.before, c.program);
         snapshot();
+        const std::uint64_t stepstart = t->stats.tstates;
         ASSERT_EQ(steptask(*t, display), STEP_EXECUTED);
+        const std::uint64_t steptstates = t->stats.tstates - stepstart;
+        expectchanges(c.after);
+
+        SCOPED_TRACE("in a run");
+        setstate(c.before, c.program);
+        snapshot();
+        const std::uint64_t runstart = t->stats.tstates;
+        runcontrol control;
+        control.limit = 1;
+        runtask(*t, display, &control);
+        EXPECT_EQ(control.executed, 1u);
+        EXPECT_EQ(t->stats.tstates - runstart, steptstates);
         expectchanges(c.after);
     }
 

@@ -42,6 +42,8 @@ const char *const texts[256] = {
 const std::set<int> unemulated = {0x08, 0x10, 0x18, 0x20, 0x28, 0x38, 0x76, 0xC7, 0xCB, 0xCF, 0xD3, 0xD7,
                                   0xD9, 0xDB, 0xDD, 0xDF, 0xE7, 0xED, 0xEF, 0xF3, 0xF7, 0xFB, 0xFD, 0xFF};
 
+// A row says whether it is emulated as well as binding its handler, and
+// the run loop inlines the handler of every emulated row: the two agree.
 TEST(OpcodeTable, EveryRowHasItsTextAndIsEmulatedOrNotAsListed)
 {
     int emulated = 0;
@@ -49,6 +51,8 @@ TEST(OpcodeTable, EveryRowHasItsTextAndIsEmulatedOrNotAsListed)
         EXPECT_STREQ(opcodes[op].name, texts[op]) << std::hex << op;
         const bool bound = opcodes[op].handler != doUNEMULATED;
         EXPECT_EQ(bound, unemulated.count(op) == 0) << std::hex << op << " " << texts[op];
+        EXPECT_EQ(emulatedop(static_cast<std::uint8_t>(op)), bound && opcodes[op].handler != hSIM)
+            << std::hex << op << " " << texts[op];
         emulated += bound;
     }
     EXPECT_EQ(emulated, 232);
