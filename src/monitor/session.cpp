@@ -252,10 +252,16 @@ bool KitSession::loadExample(const KitExample &example, std::string_view data)
 {
     if (refusedWhileRunning(FileAction::LoadingExample))
         return false;
+    return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START,
+                       exampleHint(example));
+}
+
+std::string KitSession::exampleHint(const KitExample &example) const
+{
     std::string hint = ". Run it with " + std::string(example.run) + "; " + std::string(example.result) + ".";
     if (example.kitSpeed && !paced)
         hint += " " + std::string(KIT_SPEED_NOTE);
-    return loadProgram(std::string(example.file) + ".hex", data, ProgFormat::IntelHex, PROGRAM_START, hint);
+    return hint;
 }
 
 void KitSession::loadCancelled(std::string_view name) { showStatus(std::string(name) + " not loaded."); }

@@ -179,6 +179,10 @@ public:
     // says how to run it and what it shows, and for an example meant for Kit
     // Speed while Kit Speed is off, KIT_SPEED_NOTE.
     bool loadExample(const KitExample &example, std::string_view data);
+    // What the status line says after an example's summary: ". Run it with
+    // ESC G CR CR 4000 CR; the sum goes to 4102, ...", with KIT_SPEED_NOTE
+    // as loadExample adds it.
+    std::string exampleHint(const KitExample &example) const;
     // The user did not give a binary file its address: "prog.bin not loaded."
     void loadCancelled(std::string_view name);
     // Writes memory start..end (inclusive) to `path`, binary for a .bin

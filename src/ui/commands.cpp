@@ -22,7 +22,7 @@ constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-constexpr std::array<Accelerator, 16> ACCELERATORS{{
+constexpr std::array<Accelerator, 19> ACCELERATORS{{
     {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
     {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
     {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
@@ -39,16 +39,26 @@ constexpr std::array<Accelerator, 16> ACCELERATORS{{
     {Qt::Key_0, CTRL | PAD, ID_VIEW_ACTUAL_SIZE},
     {Qt::Key_O, CTRL, ID_FILE_LOAD},
     {Qt::Key_S, CTRL, ID_FILE_SAVE},
+    {Qt::Key_S, CTRL | SHIFT, ID_FILE_SAVE_SOURCE},
+    {Qt::Key_F7, NONE, ID_FILE_ASSEMBLE},
+    {Qt::Key_F8, NONE, ID_VIEW_ASSEMBLER},
 }};
 
-constexpr std::array<MenuItem, 18> MENU{{
+constexpr std::array<MenuItem, 25> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
+    {"&File", nullptr, 0},
+    {"&File", "&New Source", ID_FILE_NEW_SOURCE},
+    {"&File", "&Open Source...", ID_FILE_OPEN_SOURCE},
+    {"&File", "Sa&ve Source\tCtrl+Shift+S", ID_FILE_SAVE_SOURCE}, // File > Recent Sources goes before this
+    {"&File", "Save Source &As...", ID_FILE_SAVE_SOURCE_AS},
+    {"&File", "Assem&ble\tF7", ID_FILE_ASSEMBLE},
     {"&File", nullptr, 0}, // File > Examples goes before this separator
     {"&File", "E&xit\tAlt+F4", ID_FILE_EXIT},
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
     {"&View", "&Debugger\tF9", ID_VIEW_DEBUGGER},
     {"&View", "&Floating Debugger", ID_VIEW_DEBUGGER_FLOAT},
+    {"&View", "Asse&mbler\tF8", ID_VIEW_ASSEMBLER},
     {"&View", nullptr, 0},
     {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
     {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},

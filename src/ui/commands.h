@@ -36,6 +36,13 @@ enum CommandId : int {
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
     // Tools > Check Against Cases...
     ID_TOOLS_CHECK_CASES = 32860,
+    // The assembler panel's.
+    ID_FILE_NEW_SOURCE = 32870,     // File > New Source
+    ID_FILE_OPEN_SOURCE = 32871,    // File > Open Source...
+    ID_FILE_SAVE_SOURCE = 32872,    // File > Save Source (Ctrl+Shift+S)
+    ID_FILE_SAVE_SOURCE_AS = 32873, // File > Save Source As...
+    ID_FILE_ASSEMBLE = 32874,       // File > Assemble (F7)
+    ID_VIEW_ASSEMBLER = 32875,      // View > Assembler (F8)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each

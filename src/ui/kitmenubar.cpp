@@ -54,6 +54,16 @@ void KitMenuBar::addItem(QMenu *menu, const QString &text, int commandId)
     items.insert(commandId, a);
 }
 
+void KitMenuBar::insertSubmenu(QMenu *submenu, int beforeCommand)
+{
+    QAction *before = action(beforeCommand);
+    if (auto *menu = before ? qobject_cast<QMenu *>(before->parent()) : nullptr) {
+        menu->insertMenu(before, submenu);
+        connect(submenu, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, [this] { leave(); }); });
+    }
+}
+
 void KitMenuBar::open()
 {
     if (!actions().isEmpty())

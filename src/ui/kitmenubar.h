@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 class QAction;
+class QMenu;
 
 class KitMenuBar : public QMenuBar {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     QAction *action(int commandId) const { return items.value(commandId); }
     // F10: the first menu opens from the keyboard.
     void open();
+    // Puts `submenu` into the menu of `beforeCommand`'s item, above it.
+    void insertSubmenu(QMenu *submenu, int beforeCommand);
 
 signals:
     void chosen(int commandId);

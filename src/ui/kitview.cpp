@@ -91,6 +91,7 @@ void KitView::setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock,
     status = statusBar;
     dockHost = dock;
     panel = dockedPanel;
+    panels = {dockedPanel};
 }
 
 void KitView::showDisplay(const QString &text, bool ctl)
@@ -130,9 +131,21 @@ void KitView::zoomOut()
 
 int KitView::dockedWidth() const
 {
-    if (panel->isHidden() || panel->isFloating())
-        return 0;
-    return panel->sizeHint().width();
+    int width = 0;
+    for (const QDockWidget *p : panels)
+        if (!p->isHidden() && !p->isFloating())
+            width = std::max(width, p->sizeHint().width());
+    return width;
+}
+
+int KitView::dockedHeight() const
+{
+    int height = 0;
+    for (const QDockWidget *p : panels)
+        if (!p->isHidden() && !p->isFloating())
+            height = std::max(height, p->minimumSizeHint().height());
+    // Two panels docked in one place add their tabs.
+    return height > 0 ? std::max(height, dockHost->minimumSizeHint().height()) : 0;
 }
 
 QSize KitView::windowSize(double s) const
@@ -140,8 +153,7 @@ QSize KitView::windowSize(double s) const
     const int barHeight = status->sizeHint().height();
     int kitWidth = static_cast<int>(std::ceil(kitSize.width() * s));
     int kitHeight = static_cast<int>(std::ceil(kitSize.height() * s));
-    if (dockedWidth() > 0)
-        kitHeight = std::max(kitHeight, panel->minimumSizeHint().height());
+    kitHeight = std::max(kitHeight, dockedHeight());
     return {kitWidth + dockedWidth(), menuHeight + kitHeight + barHeight};
 }
 

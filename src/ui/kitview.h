@@ -41,6 +41,9 @@ public:
     // The window's parts around the kit, placed with it from now on; the
     // panel is beside the kit when it is open and docked in `dock`.
     void setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock, const QDockWidget *dockedPanel);
+    // Another panel of `dock`, in the first one's place (a tab beside it)
+    // when both are open.
+    void addDockedPanel(const QDockWidget *dockedPanel) { panels.push_back(dockedPanel); }
 
     // Shows `text` on the display, at once, and sets the CTL key from `ctl`.
     void showDisplay(const QString &text, bool ctl);
@@ -74,6 +77,8 @@ private:
     // so closing or floating the panel lets the window shrink.
     void fitWindow(double scale);
     int dockedWidth() const;
+    // The tallest of the docked panels' smallest heights.
+    int dockedHeight() const;
 
     QDialog *window;
     LedLabel *led;
@@ -92,4 +97,5 @@ private:
     QStatusBar *status = nullptr;
     QWidget *dockHost = nullptr;
     const QDockWidget *panel = nullptr;
+    std::vector<const QDockWidget *> panels; // the first is `panel`
 };

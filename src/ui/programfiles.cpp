@@ -1,5 +1,6 @@
 #include "ui/programfiles.h"
 
+#include "asm/asm.h"
 #include "core/files/progfile.h"
 #include "ui/progdialogs.h"
 
@@ -23,8 +24,9 @@ void ProgramFiles::loadProgram()
     fileBoxOpen = true;
     const QString path = QFileDialog::getOpenFileName(
         window, QStringLiteral("Load Program - Tavro"), QString(),
-        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
-                       "All files (*)"));
+        QStringLiteral(
+            "Programs (*.hex *.ihx *.ihex *.bin *.asm);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
+            "Assembly sources (*.asm);;All files (*)"));
     fileBoxOpen = false;
     if (!path.isEmpty())
         loadFile(path);
@@ -63,6 +65,15 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     std::string bytes;
     if (!session.readProgramFile(QFile::encodeName(path).toStdString(), label, bytes))
         return false;
+    // A source loads as the program it assembles to, all or nothing.
+    if (isasmsource(label)) {
+        const AsmResult assembled = assemble(bytes);
+        if (!assembled.ok()) {
+            session.showProblem(asmsummary(label, assembled));
+            return false;
+        }
+        return loadImage(label, assembled.image, asmsummary(label, assembled));
+    }
     // A binary file given no address asks for one; the program may have
     // started while the box was open, which the load then refuses.
     const std::optional<ProgFormat> format = session.programFormat(label, bytes);
@@ -81,23 +92,11 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     return true;
 }
 
-bool ProgramFiles::loadExample(int index)
+bool ProgramFiles::loadImage(const std::string &name, const ProgramImage &image, const std::string &sentence)
 {
-    if (session.refusedWhileRunning(KitSession::FileAction::LoadingExample))
+    if (!session.loadProgram(name, image))
         return false;
-    const KitExample &example = kitExamples()[static_cast<std::size_t>(index)];
-    const QString name = QString::fromUtf8(example.file.data(), static_cast<qsizetype>(example.file.size())) +
-                         QStringLiteral(".hex");
-    QFile file(QStringLiteral(":/examples/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        session.showProblem(
-            QStringLiteral("The example %1 is missing from this build.").arg(name).toStdString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (!session.loadExample(example,
-                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-        return false;
+    session.showStatus(sentence);
     emit loaded();
     return true;
 }

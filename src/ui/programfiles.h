@@ -1,9 +1,9 @@
 // The kit's program files in the window: File > Load Program and File >
-// Save Program with their boxes, File > Examples, the files named on the
-// command line or handed over by a later start, and files dropped on the
-// window. The boxes and the queue of files are the window's; reading,
-// loading and saving, and every sentence for the status bar, are the kit
-// session's. Used by the main window.
+// Save Program with their boxes, the programs the assembler panel makes
+// (File > Examples among them), the files named on the command line or
+// handed over by a later start, and files dropped on the window. The boxes and the queue of files are the
+// window's; reading, loading and saving, and every sentence for the status bar, are the kit session's. Used
+// by the main window.
 #pragma once
 
 #include "monitor/session.h"
@@ -29,15 +29,19 @@ public:
     // File > Load Program and File > Save Program, with their boxes.
     void loadProgram();
     void saveProgram();
-    // File > Load Program without its file dialog: loads `path`, Intel HEX
-    // or binary (at `address`, else at the address the user gives in a box).
-    // Refused while a program runs.
+    // File > Load Program without its file dialog: loads `path`, Intel HEX,
+    // binary (at `address`, else at the address the user gives in a box) or
+    // an assembly source (.asm), assembled first: one with errors loads
+    // nothing, and the status bar says how many and the first. Refused
+    // while a program runs.
     bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
-    // File > Examples: loads example `index` of kitExamples().
-    bool loadExample(int index);
+    // Loads a program already made (an assembled source) as a program file
+    // called `name` loads; the status bar then says `sentence`. Refused
+    // while a program runs.
+    bool loadImage(const std::string &name, const ProgramImage &image, const std::string &sentence);
 
     // Program files from the command line or from a later start: loaded in
     // order as File > Load Program loads them, once the window is up and no

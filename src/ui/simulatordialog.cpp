@@ -1,6 +1,7 @@
 #include "ui/simulatordialog.h"
 
 #include "core/files/image.h"
+#include "ui/asmpanel.h"
 #include "ui/boxkeys.h"
 #include "ui/casecheckdialog.h"
 #include "ui/clockbox.h"
@@ -10,6 +11,7 @@
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
+#include "ui/sourcefiles.h"
 #include "ui/windowhost.h"
 #include "ui/windowsettings.h"
 
@@ -19,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -88,6 +91,8 @@ SimulatorDialog::~SimulatorDialog()
     // half-destroyed panel's place.
     panel->disconnect(this);
     panel->setTask(nullptr);
+    asmPanel->disconnect(this);
+    asmPanel->setTask(nullptr);
     host->disconnect(this);
     std::string why;
     // A failure the closing already reported is not reported twice.
@@ -129,10 +134,12 @@ void SimulatorDialog::buildWindow()
     connect(files, &ProgramFiles::loaded, this, [this] {
         if (!panel->isHidden())
             panel->refresh();
+        asmPanel->showPC();
     });
 
     buildDebugger();
     kit->setFrame(menus, status, dockHost, panel);
+    buildAssembler();
     settings = std::make_unique<WindowSettings>(*kit, *panel);
     connect(kit, &KitView::zoomChanged, this, [this] { settings->save(); });
     // The window can grow; the kit keeps its proportions in it.
@@ -173,11 +180,112 @@ void SimulatorDialog::buildDebugger()
         activateWindow(); // a floating panel had the keyboard
         kit->takeFocus(Qt::OtherFocusReason);
     });
-    connect(panel, &DebuggerPanel::breakpointAsked, this, [this](std::uint16_t at) {
-        breakpoints.toggle(at);
-        session.setBreakpoints(breakpoints.driverFlags());
-        panel->showBreakpoints();
+    connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+}
+
+void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
+{
+    breakpoints.toggle(at);
+    session.setBreakpoints(breakpoints.driverFlags());
+    panel->showBreakpoints();
+    asmPanel->showBreakpoints();
+}
+
+// Docked in the debugger panel's place, a tab beside it when both are
+// open, so the window stays as wide as with one; either floats on its own.
+// It opens closed.
+void SimulatorDialog::buildAssembler()
+{
+    asmPanel = new AsmPanel(breakpoints, dockHost);
+    dockHost->addDockWidget(Qt::RightDockWidgetArea, asmPanel);
+    dockHost->tabifyDockWidget(panel, asmPanel);
+    asmPanel->hide();
+    kit->addDockedPanel(asmPanel);
+    menus->insertSubmenu(asmPanel->files()->recentMenu(), ID_FILE_SAVE_SOURCE);
+
+    // Whether each is shown, or open under the other one's tab.
+    connect(panel, &QDockWidget::visibilityChanged, this, [this](bool shown) { debuggerInFront = shown; });
+    connect(asmPanel, &QDockWidget::visibilityChanged, this,
+            [this](bool shown) { assemblerInFront = shown; });
+    connect(asmPanel, &AsmPanel::topLevelChanged, this, [this] {
+        if (!asmPanel->isFloating())
+            asmPanel->show();
+        panelMoved();
     });
+    connect(asmPanel, &AsmPanel::closed, this, [this] {
+        panelMoved();
+        activateWindow();
+    });
+    connect(asmPanel, &AsmPanel::told, this, &SimulatorDialog::showStatus);
+    connect(asmPanel, &AsmPanel::keysToKit, this, [this] {
+        activateWindow(); // a floating panel had the keyboard
+        kit->takeFocus(Qt::OtherFocusReason);
+    });
+    connect(asmPanel, &AsmPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+    connect(asmPanel, &AsmPanel::programAssembled, this,
+            [this](const QString &name, const ProgramImage &image, const QString &sentence) {
+                files->loadImage(name.toStdString(), image, sentence.toStdString());
+            });
+}
+
+void SimulatorDialog::toggleAssembler()
+{
+    if (!asmPanel->isHidden() && assemblerInFront) {
+        asmPanel->hide();
+    } else {
+        asmPanel->show();
+        asmPanel->raise();
+        asmPanel->showPC();
+        if (asmPanel->isFloating())
+            asmPanel->activateWindow();
+    }
+    panelMoved();
+}
+
+void SimulatorDialog::openExample(int index)
+{
+    if (session.refusedWhileRunning(KitSession::FileAction::LoadingExample))
+        return;
+    const KitExample &example = kitExamples()[static_cast<std::size_t>(index)];
+    const QString name = QString::fromUtf8(example.file.data(), static_cast<qsizetype>(example.file.size())) +
+                         QStringLiteral(".asm");
+    QFile file(QStringLiteral(":/examples/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        session.showProblem(
+            QStringLiteral("The example %1 is missing from this build.").arg(name).toStdString());
+        return;
+    }
+    if (asmPanel->isHidden())
+        toggleAssembler();
+    asmPanel->openExample(name, QString::fromUtf8(file.readAll()),
+                          QString::fromStdString(session.exampleHint(example)));
+}
+
+// The source commands work on the assembler panel, which opens for them.
+void SimulatorDialog::sourceCommand(int id)
+{
+    if (asmPanel->isHidden())
+        toggleAssembler();
+    SourceFiles &sources = *asmPanel->files();
+    switch (id) {
+    case ID_FILE_NEW_SOURCE:
+        sources.newSource();
+        break;
+    case ID_FILE_OPEN_SOURCE:
+        sources.open();
+        break;
+    case ID_FILE_SAVE_SOURCE:
+        sources.save();
+        break;
+    case ID_FILE_SAVE_SOURCE_AS:
+        sources.saveAs();
+        break;
+    case ID_FILE_ASSEMBLE:
+        asmPanel->assemble();
+        break;
+    default:
+        break;
+    }
 }
 
 QAction *SimulatorDialog::action(int commandId) const { return menus->action(commandId); }
@@ -197,6 +305,7 @@ void SimulatorDialog::initDialog()
     setWindowIcon(icon);
     host->start(kit);
     panel->setTask(session.machine());
+    asmPanel->setTask(session.machine());
     // A running program hands the window its events every few milliseconds,
     // so the window repaints, moves and takes ESC while the program runs.
     connect(host, &WindowHost::turn, this, [this] {
@@ -222,6 +331,7 @@ void SimulatorDialog::initDialog()
         quitRequested.store(false);
         if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
             box->close();
+        quitBySignal = true;
         reject();
     });
     quitPoll.start(QUIT_POLL_MS);
@@ -245,6 +355,7 @@ void SimulatorDialog::press(Key key)
         panel->setRunning(false);
         panel->refresh();
     }
+    asmPanel->showPC();
     files->loadPending();
     if (closePending) {
         closePending = false;
@@ -255,10 +366,8 @@ void SimulatorDialog::press(Key key)
 void SimulatorDialog::command(int id)
 {
     const int example = id - ID_FILE_EXAMPLE;
-    if (example >= 0 && example < static_cast<int>(kitExamples().size())) {
-        files->loadExample(example);
-        return;
-    }
+    if (example >= 0 && example < static_cast<int>(kitExamples().size()))
+        return openExample(example);
     switch (id) {
     case ID_REGISTERS_KEY:
     case ID_VIEW_REGISTERS:
@@ -269,6 +378,14 @@ void SimulatorDialog::command(int id)
         return files->loadProgram();
     case ID_FILE_SAVE:
         return files->saveProgram();
+    case ID_FILE_NEW_SOURCE:
+    case ID_FILE_OPEN_SOURCE:
+    case ID_FILE_SAVE_SOURCE:
+    case ID_FILE_SAVE_SOURCE_AS:
+    case ID_FILE_ASSEMBLE:
+        return sourceCommand(id);
+    case ID_VIEW_ASSEMBLER:
+        return toggleAssembler();
     case ID_HELP_CONTENTS:
         return help.openHelp();
     case ID_HELP_OPCODES:
@@ -336,6 +453,10 @@ void SimulatorDialog::done(int result)
         closePending = true;
         return;
     }
+    // A source with unsaved changes goes only when the user says so; a
+    // termination request asks nobody.
+    if (!quitBySignal && !asmPanel->files()->askToSave())
+        return;
     settings->save();
     // Save while the window is still up, so that a failure can be shown
     // over it before it goes; the release at destruction writes it again.
@@ -431,7 +552,8 @@ void SimulatorDialog::checkAgainstCases()
 bool SimulatorDialog::panelHolds(const QObject *receiver) const
 {
     const auto *w = qobject_cast<const QWidget *>(receiver);
-    return w && !panel->isHidden() && (w == panel || panel->isAncestorOf(w));
+    const auto in = [w](const QDockWidget *p) { return !p->isHidden() && (w == p || p->isAncestorOf(w)); };
+    return w && (in(panel) || in(asmPanel));
 }
 
 void SimulatorDialog::panelMoved()
@@ -440,13 +562,15 @@ void SimulatorDialog::panelMoved()
     settings->save();
 }
 
+// A panel open under the other one's tab comes to the front.
 void SimulatorDialog::toggleDebugger()
 {
-    if (!panel->isHidden()) {
+    if (!panel->isHidden() && debuggerInFront) {
         panel->hide();
     } else {
         panel->refresh();
         panel->show();
+        panel->raise();
         if (panel->isFloating())
             panel->activateWindow();
     }

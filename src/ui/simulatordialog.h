@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class AsmPanel;
 class CaseCheckDialog;
 class DebuggerPanel;
 class KitSession;
@@ -78,8 +79,9 @@ public:
     void openProgramFiles(const QStringList &paths);
 
     DebuggerPanel *debugger() const { return panel; }
-    // True for the debugger panel and its fields, which take the kit's keys
-    // as text.
+    AsmPanel *assembler() const { return asmPanel; }
+    // True for the debugger and assembler panels and their fields, which
+    // take the kit's keys as text.
     bool panelHolds(const QObject *receiver) const;
 
 protected:
@@ -96,6 +98,14 @@ public slots:
 private:
     void buildWindow();
     void buildDebugger();
+    // The assembler panel in the debugger panel's place (ui/asmpanel.h).
+    void buildAssembler();
+    void toggleAssembler();
+    void toggleBreakpoint(std::uint16_t at);
+    // File > Examples: the example's source in the assembler panel, assembled.
+    void openExample(int index);
+    // File > New Source, Open Source..., Save Source, Save Source As..., Assemble.
+    void sourceCommand(int id);
     void initDialog();
     void showRegisters();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
@@ -125,6 +135,8 @@ private:
     QStatusBar *status = nullptr;
     QMainWindow *dockHost = nullptr;
     DebuggerPanel *panel = nullptr;
+    AsmPanel *asmPanel = nullptr;
+    bool debuggerInFront = false, assemblerInFront = false;
     CaseCheckDialog *caseCheck = nullptr; // made when first asked for
     std::unique_ptr<WindowSettings> settings;
 
@@ -134,5 +146,6 @@ private:
     bool splashShown = false;
     bool splashPending = true; // until the start-up picture has gone
     bool closePending = false;
+    bool quitBySignal = false; // closing for a termination request
     bool saveFailureShown = false;
 };

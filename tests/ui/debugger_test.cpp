@@ -904,7 +904,8 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     QSignalSpy chosen(action, &QAction::triggered);
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
-        command == ID_FILE_LOAD || command == ID_FILE_SAVE)
+        command == ID_FILE_LOAD || command == ID_FILE_SAVE || command == ID_FILE_OPEN_SOURCE ||
+        command == ID_FILE_SAVE_SOURCE || command == ID_FILE_SAVE_SOURCE_AS)
         onModal([](QWidget *box) { box->close(); });
     choose(menu, action);
     QCOMPARE(chosen.count(), 1);
@@ -939,7 +940,7 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
             const std::string_view file =
                 kitExamples()[static_cast<std::size_t>(command - ID_FILE_EXAMPLE)].file;
             QVERIFY2(dlg->statusBar()->currentMessage().startsWith(
-                         QStringLiteral("Loaded %1.hex: ")
+                         QStringLiteral("Assembled %1.asm: ")
                              .arg(QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())))),
                      qPrintable(dlg->statusBar()->currentMessage()));
         }

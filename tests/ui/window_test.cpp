@@ -928,13 +928,15 @@ void WindowTest::examplesLoadFromTheMenu()
     QCOMPARE(first->text(), QStringLiteral("&8-bit Addition with Carry"));
     first->trigger();
     const QString status = dlg->statusBar()->currentMessage();
-    QVERIFY2(status.startsWith(QStringLiteral("Loaded add-carry.hex: ")), qPrintable(status));
+    QVERIFY2(status.startsWith(QStringLiteral("Assembled add-carry.asm: ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("start 4000. Run it with ESC G CR CR 4000 CR")),
              qPrintable(status));
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(memory(0x4102, 2), QByteArray("\x41\x01", 2));
     for (int i = 0; i < static_cast<int>(kitExamples().size()); ++i) {
-        QVERIFY(files()->loadExample(i));
+        dlg->command(ID_FILE_EXAMPLE + i);
+        QVERIFY2(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("Assembled ")),
+                 qPrintable(dlg->statusBar()->currentMessage()));
     }
     QCOMPARE(display(), QStringLiteral("COMAND=")); // loading leaves the display
 }
