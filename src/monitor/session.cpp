@@ -3,19 +3,7 @@
 #include "core/cpu/opcodes.h"
 #include "core/files/image.h"
 
-#include <cstdio>
 #include <utility>
-
-namespace {
-
-std::string hex4(std::int32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
-}
-
-} // namespace
 
 KitSession::KitSession(KitHost &h, KitOptions o)
     : host(h)
@@ -96,22 +84,51 @@ bool KitSession::press(Key key)
             control.stop = true;
         return false;
     }
+    drive([this, key] { monitor.press(key); });
+    return true;
+}
+
+bool KitSession::runFromPC()
+{
+    if (running())
+        return false;
+    drive([this] { monitor.runFromPC(); });
+    return true;
+}
+
+bool KitSession::stepFromPC()
+{
+    if (running())
+        return false;
+    drive([this] { monitor.stepFromPC(); });
+    return true;
+}
+
+bool KitSession::resetRegisters()
+{
+    if (running())
+        return false;
+    resetregisters(*task);
+    machineChanged();
+    showStatus(REGISTERS_RESET_TEXT);
+    return true;
+}
+
+void KitSession::drive(const std::function<void()> &action)
+{
     control.stop = false;
     control.pacekhz = paced ? khz : 0;
     control.atbreakpoint = false;
     turnStart = clock::now();
     unemulatedBefore = task->stats.unemulated;
     newUnemulated = false;
-    monitor.press(key);
+    action();
     autosave->afterKey(monitor);
-    if (control.atbreakpoint)
-        showStatus("Breakpoint at " + hex4(task->PC));
     // A trace log the run or step could not write completely is said once,
     // after what the run says of itself.
     trouble = takelogtrouble();
     if (!trouble.text.empty())
         showProblem(statusText.empty() ? "The " + trouble.text : statusText + ". The " + trouble.text);
-    return true;
 }
 
 void KitSession::showDisplay()
@@ -214,6 +231,10 @@ std::optional<ProgFormat> KitSession::programFormat(std::string_view name, std::
     std::string error;
     if (!progsizeok(name, data.size(), error)) {
         showProblem(error);
+        return std::nullopt;
+    }
+    if (const std::string refusal = textrefusal(name, data); !refusal.empty()) {
+        showProblem(refusal);
         return std::nullopt;
     }
     return progformatof(name, data);

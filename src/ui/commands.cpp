@@ -55,7 +55,7 @@ constexpr Accelerator raiseCommand(Qt::Key qtKey, Qt::KeyboardModifiers modifier
     return {qtKey, modifiers, std::nullopt, command};
 }
 
-constexpr std::array<Accelerator, 41> ACCELERATORS{{
+constexpr std::array<Accelerator, 44> ACCELERATORS{{
     pressKey(Qt::Key_0, NONE, Key::D0),
     pressKey(Qt::Key_1, NONE, Key::D1),
     pressKey(Qt::Key_2, NONE, Key::D2),
@@ -100,9 +100,12 @@ constexpr std::array<Accelerator, 41> ACCELERATORS{{
     pressKey(Qt::Key_Enter, CTRL, Key::Prev),
     raiseCommand(Qt::Key_O, CTRL, ID_FILE_LOAD),
     raiseCommand(Qt::Key_S, CTRL, ID_FILE_SAVE),
+    raiseCommand(Qt::Key_F5, NONE, ID_DEBUG_RUN),
+    raiseCommand(Qt::Key_F11, NONE, ID_DEBUG_STEP),
+    raiseCommand(Qt::Key_B, CTRL, ID_DEBUG_BREAKPOINT),
 }};
 
-constexpr std::array<MenuItem, 18> MENU{{
+constexpr std::array<MenuItem, 25> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0}, // File > Examples goes before this separator
@@ -110,6 +113,7 @@ constexpr std::array<MenuItem, 18> MENU{{
     {"&View", "&Registers\tCtrl+R", ID_VIEW_REGISTERS},
     {"&View", "&Debugger\tF9", ID_VIEW_DEBUGGER},
     {"&View", "&Floating Debugger", ID_VIEW_DEBUGGER_FLOAT},
+    {"&View", "&Trace Log", ID_VIEW_TRACE_LOG},
     {"&View", nullptr, 0},
     {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
     {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},
@@ -117,6 +121,12 @@ constexpr std::array<MenuItem, 18> MENU{{
     {"&View", "Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN},
     {"&View", "Zoom O&ut\tCtrl+-", ID_VIEW_ZOOM_OUT},
     {"&View", "&Actual Size\tCtrl+0", ID_VIEW_ACTUAL_SIZE},
+    {"&Debug", "&Run from PC\tF5", ID_DEBUG_RUN},
+    {"&Debug", "&Step\tF11", ID_DEBUG_STEP},
+    {"&Debug", nullptr, 0},
+    {"&Debug", "Toggle &Breakpoint\tCtrl+B", ID_DEBUG_BREAKPOINT},
+    {"&Debug", nullptr, 0},
+    {"&Debug", "Reset Re&gisters", ID_DEBUG_RESET},
     {"&Help", "Con&tents\tF1", ID_HELP_CONTENTS},
     {"&Help", "O&pcode Table", ID_HELP_OPCODES},
     {"&Help", nullptr, 0},

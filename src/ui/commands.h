@@ -32,6 +32,13 @@ enum CommandId : int {
     ID_FILE_SAVE = 32813,        // File > Save Program... (Ctrl+S)
     ID_FILE_EXAMPLE = 32820,     // File > Examples: ID_FILE_EXAMPLE + the example's index,
     ID_FILE_EXAMPLE_END = 32840, // up to here (not included)
+    ID_DEBUG_RUN = 32900,        // Debug > Run from PC (F5)
+    ID_DEBUG_STEP = 32901,       // Debug > Step (F11)
+    ID_DEBUG_BREAKPOINT = 32902, // Debug > Toggle Breakpoint (Ctrl+B)
+    ID_DEBUG_RESET = 32903,      // Debug > Reset Registers
+    ID_VIEW_TRACE_LOG = 32904,   // View > Trace Log
+    ID_FILE_RECENT = 32910,      // File > Recent Programs: ID_FILE_RECENT + the file's place,
+    ID_FILE_RECENT_END = 32920,  // up to here (not included)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each

@@ -31,13 +31,18 @@ void ProgramFiles::loadProgram()
     if (fileBoxOpen || refusedWhileRunning("loading a file"))
         return;
     fileBoxOpen = true;
+    // Binary takes any file as its bytes; the other types go by the name
+    // and, for a name that does not tell, by what the file holds.
+    const QString binaryFilter = QStringLiteral("Binary (*)");
+    QString chosen;
     const QString path = QFileDialog::getOpenFileName(
         window, QStringLiteral("Load Program - Tavro"), QString(),
-        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
-                       "All files (*)"));
+        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin);;Intel HEX (*.hex *.ihx *.ihex);;") +
+            binaryFilter + QStringLiteral(";;All files (*)"),
+        &chosen);
     fileBoxOpen = false;
     if (!path.isEmpty())
-        loadFile(path);
+        loadFile(path, {}, chosen == binaryFilter);
     loadPending();
 }
 
@@ -51,8 +56,11 @@ void ProgramFiles::saveProgram()
     if (range) {
         const QString hexFilter = QStringLiteral("Intel HEX (*.hex)"),
                       binFilter = QStringLiteral("Binary (*.bin)");
-        QString filter = hexFilter;
-        path = QFileDialog::getSaveFileName(window, QStringLiteral("Save Program - Tavro"), QString(),
+        const QString offered = saveName.isEmpty() ? QStringLiteral("program.hex") : saveName;
+        QString filter = QFileInfo(offered).suffix().compare(QStringLiteral("bin"), Qt::CaseInsensitive) == 0
+                             ? binFilter
+                             : hexFilter;
+        path = QFileDialog::getSaveFileName(window, QStringLiteral("Save Program - Tavro"), offered,
                                             hexFilter + QStringLiteral(";;") + binFilter, &filter);
         // A name without an extension takes the one of the chosen filter.
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -64,7 +72,7 @@ void ProgramFiles::saveProgram()
     loadPending();
 }
 
-bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> address)
+bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> address, bool asBinary)
 {
     if (refusedWhileRunning("loading a file"))
         return false;
@@ -77,12 +85,19 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     }
     // A name that does not tell the format: Intel HEX starts with a colon.
     const std::string file = QFile::encodeName(path).toStdString();
-    bool binary = progformat(file, false) == ProgFormat::Binary;
-    if (!hasprogextension(file)) {
-        const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-        binary = first == std::string::npos || bytes[first] != ':';
+    bool binary = asBinary || progformat(file, false) == ProgFormat::Binary;
+    if (!asBinary && !hasprogextension(file)) {
+        if (const std::string refusal = textrefusal(label, bytes); !refusal.empty()) {
+            emit told(QString::fromStdString(refusal));
+            return false;
+        }
+        binary = progformatof(label, bytes) == ProgFormat::Binary;
     }
-    return loadData(name, bytes, binary, address, {});
+    if (!loadData(name, bytes, binary, address, {}))
+        return false;
+    saveName = QFileInfo(path).absoluteFilePath();
+    emit fileLoaded(path);
+    return true;
 }
 
 bool ProgramFiles::loadExample(int index)
@@ -97,9 +112,12 @@ bool ProgramFiles::loadExample(int index)
         return false;
     }
     const QByteArray bytes = file.readAll();
-    return loadData(name, bytes.toStdString(), false, {},
-                    QStringLiteral(". Run it with ESC G CR CR 4000 CR; ") +
-                        QString::fromUtf8(example.result) + QStringLiteral("."));
+    const bool ok = loadData(name, bytes.toStdString(), false, {},
+                             QStringLiteral(". Run it with ESC G CR CR 4000 CR; ") +
+                                 QString::fromUtf8(example.result) + QStringLiteral("."));
+    if (ok)
+        saveName = name;
+    return ok;
 }
 
 bool ProgramFiles::loadData(const QString &name, const std::string &bytes, bool binary,

@@ -35,8 +35,10 @@ public:
     void saveProgram();
     // File > Load Program without its file dialog: loads `path`, Intel HEX
     // or binary (at `address`, else at the address the user gives in a box).
-    // Refused while a program runs.
-    bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
+    // A file whose name does not tell its format and which is text but not
+    // Intel HEX is refused (see textrefusal) unless `asBinary`: the user
+    // chose the file type Binary. Refused while a program runs.
+    bool loadFile(const QString &path, std::optional<std::uint16_t> address = {}, bool asBinary = false);
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
@@ -66,6 +68,8 @@ signals:
     void told(const QString &sentence);
     // A program went into memory.
     void loaded();
+    // ... from the file at `path` (not an example).
+    void fileLoaded(const QString &path);
 
 private:
     bool refusedWhileRunning(const char *what);
@@ -82,4 +86,6 @@ private:
     QList<QStringList> pendingFiles;
     // The range Save Program offers: the one last loaded.
     std::uint16_t rangeStart = PROGRAM_START, rangeEnd = DEFAULT_SAVE_END;
+    // The name Save Program offers: the file last loaded, else program.hex.
+    QString saveName;
 };

@@ -11,6 +11,9 @@
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
+#include "ui/recentfiles.h"
+#include "ui/statusline.h"
+#include "ui/tracelogview.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -23,9 +26,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -124,9 +129,7 @@ void SimulatorDialog::buildWindow()
 
     // The status bar goes under the kit's own layout, which stays as it is:
     // the window grows by the bar's height.
-    status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("status"));
-    status->setSizeGripEnabled(false);
+    status = new StatusLine(this);
     status->setGeometry(0, top + kitSize.height(), kitSize.width(), status->sizeHint().height());
     showStatus(QString());
     connect(files, &ProgramFiles::told, this, &SimulatorDialog::showStatus);
@@ -134,6 +137,13 @@ void SimulatorDialog::buildWindow()
         machineChanged();
         if (!panel->isHidden())
             panel->refresh();
+    });
+    recent = new RecentFiles(this);
+    recent->attachAfter(action(ID_FILE_SAVE));
+    connect(files, &ProgramFiles::fileLoaded, recent, &RecentFiles::add);
+    connect(recent, &RecentFiles::chosen, this, [this](const QString &path) {
+        files->loadFile(path);
+        files->loadPending();
     });
 
     buildDebugger();
@@ -178,23 +188,18 @@ void SimulatorDialog::buildDebugger()
         activateWindow(); // a floating panel had the keyboard
         kit->takeFocus(Qt::OtherFocusReason);
     });
-    connect(panel, &DebuggerPanel::breakpointAsked, this, [this](std::uint16_t at) {
-        breakpoints.toggle(at);
-        runctl.breakpoints = breakpoints.driverFlags();
-        panel->showBreakpoints();
-    });
+    connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+    connect(panel, &DebuggerPanel::commandAsked, this, &SimulatorDialog::command);
 }
 
 QAction *SimulatorDialog::action(int commandId) const { return menus->action(commandId); }
+QStatusBar *SimulatorDialog::statusBar() const { return status; }
 QMenuBar *SimulatorDialog::menuBar() const { return menus; }
 
 void SimulatorDialog::showStatus(const QString &message)
 {
-    status->showMessage(message);
-    status->setAccessibleName(message.isEmpty() ? QStringLiteral("Status") : message);
-    status->setAccessibleDescription(QStringLiteral("Status bar: ") + message);
-    // A message wider than the window is cut off; its tooltip shows it whole.
-    status->setToolTip(message);
+    status->say(message);
+    kit->statusGrew();
 }
 
 void SimulatorDialog::initDialog()
@@ -239,6 +244,7 @@ void SimulatorDialog::initDialog()
     kitSpeed->setCheckable(true);
     kitSpeed->setChecked(WindowSettings::kitSpeed());
     action(ID_VIEW_DEBUGGER_FLOAT)->setCheckable(true);
+    showKitSpeed();
     monitor.control = &runctl;
     runClock.start();
 
@@ -286,16 +292,20 @@ void SimulatorDialog::press(Key key)
             runctl.stop = true;
         return;
     }
+    drive([this, key] { monitor.press(key); });
+}
+
+void SimulatorDialog::drive(const std::function<void()> &what)
+{
+    if (monitor.running())
+        return;
     runctl.stop = false;
     runctl.pacekhz = action(ID_VIEW_KIT_SPEED)->isChecked() ? clockKhz : 0;
     runctl.atbreakpoint = false;
     runClock.restart();
-    monitor.press(key);
+    what();
     if (autosave)
         autosave->afterKey(monitor);
-    if (runctl.atbreakpoint)
-        showStatus(QStringLiteral("Breakpoint at %1")
-                       .arg(QString::number(monitor.task->PC, 16).toUpper().rightJustified(4, u'0')));
     if (!panel->isHidden()) {
         panel->setRunning(false);
         panel->refresh();
@@ -313,6 +323,42 @@ void SimulatorDialog::press(Key key)
         closePending = false;
         reject();
     }
+}
+
+void SimulatorDialog::resetRegisters()
+{
+    if (monitor.running())
+        return;
+    resetregisters(*monitor.task);
+    machineChanged();
+    if (!panel->isHidden())
+        panel->refresh();
+    showStatus(QString::fromLatin1(REGISTERS_RESET_TEXT));
+}
+
+void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
+{
+    breakpoints.toggle(at);
+    runctl.breakpoints = breakpoints.driverFlags();
+    panel->showBreakpoints();
+}
+
+void SimulatorDialog::showKitSpeed()
+{
+    status->showKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked(), QString::fromStdString(mhztext(clockKhz)));
+}
+
+void SimulatorDialog::showTraceLog()
+{
+    if (!traceLog) {
+        traceLog = new TraceLogView(this, QString::fromStdString(logpath));
+        traceLog->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        traceLog->reload();
+    }
+    traceLog->show();
+    traceLog->raise();
+    traceLog->activateWindow();
 }
 
 void SimulatorDialog::command(int id)
@@ -342,10 +388,26 @@ void SimulatorDialog::command(int id)
         if (const std::optional<std::uint32_t> khz = askClockKhz(this, clockKhz)) {
             clockKhz = *khz;
             WindowSettings::keepClockKhz(clockKhz);
+            showKitSpeed();
         }
         break;
     case ID_VIEW_KIT_SPEED:
+        showKitSpeed();
         return WindowSettings::keepKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
+    case ID_VIEW_TRACE_LOG:
+        return showTraceLog();
+    case ID_DEBUG_RUN:
+        return drive([this] { monitor.runFromPC(); });
+    case ID_DEBUG_STEP:
+        return drive([this] { monitor.stepFromPC(); });
+    case ID_DEBUG_BREAKPOINT:
+        if (!monitor.running() && monitor.task)
+            toggleBreakpoint(panel->isHidden()
+                                 ? addr16(monitor.task->PC)
+                                 : panel->chosenInstruction().value_or(addr16(monitor.task->PC)));
+        return;
+    case ID_DEBUG_RESET:
+        return resetRegisters();
     case ID_VIEW_DEBUGGER:
         return toggleDebugger();
     case ID_VIEW_DEBUGGER_FLOAT:
@@ -437,6 +499,7 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     splashPending = false;
     files->release();
     settings->showFloatingPanel(besideWindow());
+    keepPanelOnScreen();
 }
 
 void SimulatorDialog::resizeEvent(QResizeEvent *event)
@@ -507,13 +570,39 @@ void SimulatorDialog::toggleFloatingDebugger()
         toggleDebugger();
     else
         panelMoved();
-    if (floating)
+    if (floating) {
+        keepPanelOnScreen();
         panel->activateWindow();
+    }
     action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(floating);
 }
 
 QPoint SimulatorDialog::besideWindow() const
 {
     constexpr int GAP = 8;
-    return frameGeometry().topRight() + QPoint(GAP, 0);
+    QPoint at = frameGeometry().topRight() + QPoint(GAP, 0);
+    if (const QScreen *screen = this->screen()) {
+        // No room on the right: the panel goes where it fits on the screen.
+        const QRect room = screen->availableGeometry();
+        const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+    }
+    return at;
+}
+
+void SimulatorDialog::keepPanelOnScreen()
+{
+    if (!panel->isFloating() || panel->isHidden())
+        return;
+    const QScreen *screen = panel->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = panel->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        panel->move(panel->pos() + (at - frame.topLeft()));
 }

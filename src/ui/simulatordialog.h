@@ -17,11 +17,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,9 @@ class DebuggerPanel;
 class KitMenuBar;
 class KitView;
 class ProgramFiles;
+class RecentFiles;
+class StatusLine;
+class TraceLogView;
 class QAction;
 class QMainWindow;
 class QMenuBar;
@@ -69,7 +74,7 @@ public:
 
     QAction *action(int commandId) const;
     QMenuBar *menuBar() const;
-    QStatusBar *statusBar() const { return status; }
+    QStatusBar *statusBar() const;
 
     // Puts `message` in the status bar under the keypad, where it stays until
     // the next message; the bar's accessible name and description follow it.
@@ -102,6 +107,17 @@ private:
     void buildWindow();
     void buildDebugger();
     void initDialog();
+    // Runs `action` (a key, or a command of the Debug menu) on the kit with
+    // the run control set for it, then what follows every key: the
+    // autosave rule, the panel, the log's trouble, files waiting.
+    void drive(const std::function<void()> &what);
+    // Debug > Reset Registers and Debug > Toggle Breakpoint (at the
+    // instruction chosen in the panel, else at PC).
+    void resetRegisters();
+    void toggleBreakpoint(std::uint16_t at);
+    // The clock and "Kit Speed" in the status bar while Kit Speed is on.
+    void showKitSpeed();
+    void showTraceLog();
     void showRegisters();
     void runEvents();
     // Memory or registers changed outside the keys (a load, an edit in the
@@ -114,8 +130,10 @@ private:
     // The panel has changed its place or closed: the window fits it.
     void panelMoved();
     // Where a floating panel goes when it has no place of its own: beside
-    // the window, never over the display.
+    // the window, never over the display, and on the screen.
     QPoint besideWindow() const;
+    // Moves a floating panel wholly onto its screen.
+    void keepPanelOnScreen();
 
     // Fields of the kit.
     KitView *kit;
@@ -124,9 +142,11 @@ private:
     SplashWindow splash;
     HelpWindows help;
     ProgramFiles *files;
+    RecentFiles *recent = nullptr;
+    QPointer<TraceLogView> traceLog;
 
     KitMenuBar *menus = nullptr;
-    QStatusBar *status = nullptr;
+    StatusLine *status = nullptr;
     QMainWindow *dockHost = nullptr;
     DebuggerPanel *panel = nullptr;
     std::unique_ptr<WindowSettings> settings;

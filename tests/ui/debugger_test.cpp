@@ -522,7 +522,10 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("COMAND="));
-    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QCOMPARE(
+        dlg->statusBar()->currentMessage(),
+        QStringLiteral("Breakpoint at 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 0.000004 s at "
+                       "3.072 MHz"));
     QVERIFY(registers().startsWith(QStringLiteral("A = 02 ")));
     QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
     QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
@@ -530,7 +533,10 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
 
     // Going on from the breakpoint comes back to it once round the loop.
     type(dlg, QStringLiteral("G CR CR 4 0 0 3 CR"));
-    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QCOMPARE(
+        dlg->statusBar()->currentMessage(),
+        QStringLiteral("Breakpoint at 4003 \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at "
+                       "3.072 MHz"));
     QVERIFY(registers().startsWith(QStringLiteral("A = 03 ")));
     QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
 
@@ -899,6 +905,9 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         choose(outer, menu->menuAction());
         QTRY_COMPARE(QApplication::activePopupWidget(), menu);
     }
+    // Run from PC and Step meet the stop opcode at PC.
+    if (command == ID_DEBUG_RUN || command == ID_DEBUG_STEP)
+        load(0x4000, QByteArray("\xCF", 1));
     QSignalSpy chosen(action, &QAction::triggered);
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
@@ -909,7 +918,8 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     QVERIFY(!menu->isVisible());
     QVERIFY(!top->isVisible());
     // No key reached the kit.
-    QCOMPARE(display(), QStringLiteral("TAVRO"));
+    QCOMPARE(display(), command == ID_DEBUG_RUN || command == ID_DEBUG_STEP ? QStringLiteral("COMAND=")
+                                                                            : QStringLiteral("TAVRO"));
 
     // What the item does.
     switch (command) {
@@ -927,7 +937,23 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         QCOMPARE(zoom(), 125);
         break;
     case ID_HELP_CONTENTS:
-        QCOMPARE(browser.opened.size(), 1);
+        QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("helpBrowser")));
+        break;
+    case ID_VIEW_TRACE_LOG:
+        QVERIFY(dlg->findChild<QDialog *>(QStringLiteral("traceLog")));
+        break;
+    case ID_DEBUG_RUN:
+        QVERIFY(dlg->statusBar()->currentMessage().startsWith(
+            QStringLiteral("Stopped at the stop opcode, 4000")));
+        break;
+    case ID_DEBUG_STEP:
+        QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("At the stop opcode, 4000")));
+        break;
+    case ID_DEBUG_BREAKPOINT:
+        QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: 4000"));
+        break;
+    case ID_DEBUG_RESET:
+        QCOMPARE(dlg->statusBar()->currentMessage(), QString::fromLatin1(REGISTERS_RESET_TEXT));
         break;
     case ID_HELP_OPCODES:
         QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
