@@ -105,8 +105,12 @@ void DebuggerPanel::showBreakpoints()
     }
 }
 
-std::optional<std::uint16_t> DebuggerPanel::chosenInstruction() const
+std::optional<std::uint16_t> DebuggerPanel::chosenAddress() const
 {
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && memory->isAncestorOf(focus))
+        if (const std::optional<std::uint16_t> at = memory->cursorAddress())
+            return at;
     return instructions->chosenAddress();
 }
 

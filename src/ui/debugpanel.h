@@ -42,8 +42,10 @@ public:
     void setRunning(bool on);
     // The breakpoints have changed: shows them again.
     void showBreakpoints();
-    // The address of the instruction chosen in the list, if one is.
-    std::optional<std::uint16_t> chosenInstruction() const;
+    // Where Debug > Toggle Breakpoint acts: the byte chosen in the memory
+    // view while it has the keyboard, else the instruction chosen in the
+    // list, if one is.
+    std::optional<std::uint16_t> chosenAddress() const;
 
 signals:
     // A register, pair or flag was edited, or a byte stored from the memory view.

@@ -402,9 +402,8 @@ void SimulatorDialog::command(int id)
         return drive([this] { monitor.stepFromPC(); });
     case ID_DEBUG_BREAKPOINT:
         if (!monitor.running() && monitor.task)
-            toggleBreakpoint(panel->isHidden()
-                                 ? addr16(monitor.task->PC)
-                                 : panel->chosenInstruction().value_or(addr16(monitor.task->PC)));
+            toggleBreakpoint(panel->isHidden() ? addr16(monitor.task->PC)
+                                               : panel->chosenAddress().value_or(addr16(monitor.task->PC)));
         return;
     case ID_DEBUG_RESET:
         return resetRegisters();
@@ -580,14 +579,19 @@ void SimulatorDialog::toggleFloatingDebugger()
 QPoint SimulatorDialog::besideWindow() const
 {
     constexpr int GAP = 8;
-    QPoint at = frameGeometry().topRight() + QPoint(GAP, 0);
-    if (const QScreen *screen = this->screen()) {
-        // No room on the right: the panel goes where it fits on the screen.
-        const QRect room = screen->availableGeometry();
-        const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    }
+    const QRect window = frameGeometry();
+    QPoint at = window.topRight() + QPoint(GAP, 0);
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return at;
+    // On the right if it fits there, else on the left; where neither side
+    // has room, it goes wholly on the screen all the same.
+    const QRect room = screen->availableGeometry();
+    const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
+    if (at.x() + size.width() > room.right() + 1 && window.left() - GAP - size.width() >= room.left())
+        at.setX(window.left() - GAP - size.width());
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
     return at;
 }
 

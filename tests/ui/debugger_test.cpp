@@ -632,12 +632,32 @@ void DebuggerTest::escGivesTheKeysBackToTheKit()
     }
     // Every field, box, list and button of the panel.
     names.sort();
-    QCOMPARE(names,
-             (QStringList{"breakpointList", "flagAC",       "flagCY",    "flagP",         "flagS",
-                          "flagZ",          "instructions", "memory",    "memoryAddress", "memoryBreakpoint",
-                          "memoryFollow",   "registerA",    "registerB", "registerBC",    "registerC",
-                          "registerD",      "registerDE",   "registerE", "registerH",     "registerHL",
-                          "registerL",      "registerPC",   "registerSP"}));
+    QCOMPARE(names, (QStringList{"breakpointList",
+                                 "debugReset",
+                                 "debugRun",
+                                 "debugStep",
+                                 "flagAC",
+                                 "flagCY",
+                                 "flagP",
+                                 "flagS",
+                                 "flagZ",
+                                 "instructions",
+                                 "memory",
+                                 "memoryAddress",
+                                 "memoryBreakpoint",
+                                 "memoryFollow",
+                                 "registerA",
+                                 "registerB",
+                                 "registerBC",
+                                 "registerC",
+                                 "registerD",
+                                 "registerDE",
+                                 "registerE",
+                                 "registerH",
+                                 "registerHL",
+                                 "registerL",
+                                 "registerPC",
+                                 "registerSP"}));
 }
 
 // Esc in a field being edited puts back what the field showed and keeps the
@@ -753,7 +773,8 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(dlg->width() > kitAlone.width());
 
     // View > Floating Debugger, the float button of its title from the
-    // keyboard: the panel goes beside the window, clear of the display.
+    // keyboard: the panel goes wholly on the screen, beside the window and
+    // clear of the display where the screen has room for it there.
     QAction *floating = dlg->action(ID_VIEW_DEBUGGER_FLOAT);
     QVERIFY(!floating->isChecked());
     floating->trigger();
@@ -762,7 +783,10 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(floating->isChecked());
     QCOMPARE(dlg->size(), kitAlone);
     const QRect display(led()->mapToGlobal(QPoint(0, 0)), led()->size());
-    QVERIFY(!panel()->frameGeometry().intersects(display));
+    const QRect screen = panel()->screen()->availableGeometry();
+    QVERIFY(screen.contains(panel()->frameGeometry()));
+    if (screen.width() - dlg->frameGeometry().width() > panel()->frameGeometry().width())
+        QVERIFY(!panel()->frameGeometry().intersects(display));
     panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
     const QPoint floatingAt = panel()->pos();
     restart();
@@ -788,6 +812,7 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         before << w->geometry();
     const QSize windowBefore = dlg->size();
     const QRect barBefore = dlg->statusBar()->geometry();
+    const int menuBefore = dlg->menuBar()->height();
     const int ledText = led()->fontSpec().height;
     const qreal keyFont = keyButton(dlg, IDC_KEY_CR)->font().pointSizeF();
 
@@ -802,11 +827,13 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
     QCOMPARE(zoom(), 250);
     QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(zoom(), 200);
-    // At 200 % everything of the kit is twice as large, fonts too.
+    // At 200 % everything of the kit is twice as large, fonts too, under a
+    // menu bar that has grown with it.
     const QList<QWidget *> kit = kitWidgets();
+    QCOMPARE(dlg->menuBar()->height(), menuBefore * 2);
     for (int i = 0; i < kit.size(); ++i) {
         const QRect r = kit[i]->geometry().translated(0, -dlg->menuBar()->height());
-        const QRect b = before[i].translated(0, -dlg->menuBar()->height());
+        const QRect b = before[i].translated(0, -menuBefore);
         QCOMPARE(r, QRect(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2));
     }
     QCOMPARE(led()->fontSpec().height, ledText * 2);
