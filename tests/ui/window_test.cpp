@@ -264,7 +264,8 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
 
     // Menu 131, with the shortcuts shown.
-    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")};
+    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Debug"),
+                               QStringLiteral("&Help")};
     QStringList titles;
     for (QAction *a : dlg->menuBar()->actions())
         titles << a->text();
@@ -1470,7 +1471,7 @@ void WindowTest::statusTellsWhatTheKitDid()
 
     // Steps: the CR at SSTEP starts counting again; each step shows the sum.
     type(dlg, QStringLiteral("ESC G CR S CR"));
-    QCOMPARE(bar->currentMessage().left(24), QStringLiteral("Returned to the monitor "));
+    QVERIFY(bar->currentMessage().startsWith(QStringLiteral("HLT at 4100 ")));
     type(dlg, QStringLiteral("4 0 0 0 CR CR"));
     QCOMPARE(bar->currentMessage(),
              QStringLiteral("Stepped to 4004 \u00B7 2 instructions \u00B7 16 T-states \u00B7 "
