@@ -26,6 +26,9 @@ QPushButton *DebugButtons::add(const QString &text, const QString &description, 
     button->setToolTip(description);
     button->setAccessibleDescription(description);
     button->setAutoDefault(false);
+    // A click leaves the keyboard where it was, with the kit as a rule;
+    // Tab still reaches the button.
+    button->setFocusPolicy(Qt::TabFocus);
     connect(button, &QPushButton::clicked, this, [this, commandId] { emit commandAsked(commandId); });
     return button;
 }

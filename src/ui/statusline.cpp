@@ -24,6 +24,7 @@ StatusLine::StatusLine(QWidget *parent)
     setSizeGripEnabled(false);
     speed->setObjectName(QStringLiteral("kitSpeed"));
     speed->setAccessibleName(QStringLiteral("Kit Speed"));
+    speed->setContentsMargins(0, 0, MARGIN, 0);
     addPermanentWidget(speed);
     speed->hide();
 }

@@ -88,7 +88,7 @@ private:
     void load(const QByteArray &bytes, std::uint16_t at) { QVERIFY(putBytes(dlg, tmp->path(), bytes, at)); }
     QString write(const QString &name, const QByteArray &bytes) const
     {
-        const QString path = tmp->filePath(name);
+        QString path = tmp->filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);
