@@ -567,11 +567,13 @@ void KeypadMonitor::storeRegister()
 // ---------------------------------------------------------------------------
 // Go and single step.
 
-void KeypadMonitor::goProgram()
+void KeypadMonitor::goProgram() { goProgramAt(static_cast<std::uint16_t>(entryValue(4))); }
+
+void KeypadMonitor::goProgramAt(std::uint16_t at)
 {
     display = "WAIT";
     host.showDisplay();
-    task->PC = entryValue(4);
+    task->PC = at;
     task->stats = {};
     host.runStarting();
     isRunning = true;
@@ -582,7 +584,27 @@ void KeypadMonitor::goProgram()
         state = Command; // the display stays as the program left it
     else
         prompt("COMAND=", Command);
-    host.activityEnded(runend(result));
+    const bool atBreakpoint = control != nullptr && control->atbreakpoint && result == RUN_INTERRUPTED;
+    host.activityEnded(atBreakpoint ? ActivityEnd::Breakpoint : runend(result));
+}
+
+void KeypadMonitor::runFromPC()
+{
+    stale = false;
+    goProgramAt(static_cast<std::uint16_t>(task->PC));
+}
+
+void KeypadMonitor::stepFromPC()
+{
+    stale = false;
+    // Stepping goes on as CR goes on at the SSTEP prompt; from anywhere
+    // else a new stepping starts at PC, its statistics counted afresh.
+    if (state != Stepping && !(state == SstepAddr && digitCount == 0)) {
+        task->stats = {};
+        digitCount = 0;
+        state = Stepping;
+    }
+    stepOnce();
 }
 
 void KeypadMonitor::stepOnce()

@@ -114,6 +114,14 @@ public:
     // The one way a key reaches the monitor: one call per key press.
     void press(Key key);
 
+    // The debugger's Run from PC and Step: the GO run and the single step
+    // as the keys start them (ESC G CR CR, the address of PC, CR; CR at the
+    // SSTEP prompt), with the same display, log and statistics. Step goes
+    // on with a stepping the keys began; from any other state it begins
+    // one at PC.
+    void runFromPC();
+    void stepFromPC();
+
     // Memory or PC was changed from outside the keys (a program file was
     // loaded). The display stays as it is; a byte or the program counter it
     // shows for editing is read afresh before the next key acts on it, so
@@ -171,6 +179,7 @@ private:
     void registerDigit(int code);
 
     void goProgram();
+    void goProgramAt(std::uint16_t at);
     void stepOnce();
 
     void blockMove();
@@ -208,6 +217,11 @@ private:
     int lastRunResult = -1;
     bool stale = false;
 };
+
+// What the status line says when the debugger has put the registers back
+// as at start-up.
+inline constexpr const char *REGISTERS_RESET_TEXT =
+    "Registers reset as at start: PC 4000, SP 20FF, the others 00; memory is as it was";
 
 // The six-line text of the registers box.
 std::string registersText(const task85 &t);

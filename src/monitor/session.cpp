@@ -4,10 +4,7 @@
 #include "core/files/hex.h"
 #include "core/files/image.h"
 
-#include <cstdio>
 #include <utility>
-
-namespace {} // namespace
 
 KitSession::KitSession(KitHost &h, KitOptions o)
     : host(h)
@@ -88,22 +85,51 @@ bool KitSession::press(Key key)
             control.stop = true;
         return false;
     }
+    drive([this, key] { monitor.press(key); });
+    return true;
+}
+
+bool KitSession::runFromPC()
+{
+    if (running())
+        return false;
+    drive([this] { monitor.runFromPC(); });
+    return true;
+}
+
+bool KitSession::stepFromPC()
+{
+    if (running())
+        return false;
+    drive([this] { monitor.stepFromPC(); });
+    return true;
+}
+
+bool KitSession::resetRegisters()
+{
+    if (running())
+        return false;
+    resetregisters(*task);
+    machineChanged();
+    showStatus(REGISTERS_RESET_TEXT);
+    return true;
+}
+
+void KitSession::drive(const std::function<void()> &action)
+{
     control.stop = false;
     control.pacekhz = paced ? khz : 0;
     control.atbreakpoint = false;
     turnStart = clock::now();
     unemulatedBefore = task->stats.unemulated;
     newUnemulated = false;
-    monitor.press(key);
+    action();
     autosave->afterKey(monitor);
-    if (control.atbreakpoint)
-        showStatus("Breakpoint at " + hex4(task->PC));
     // A trace log the run or step could not write completely is said once,
     // after what the run says of itself.
     trouble = takelogtrouble();
     if (!trouble.text.empty())
         showProblem(statusText.empty() ? "The " + trouble.text : statusText + ". The " + trouble.text);
-    return true;
 }
 
 void KitSession::showDisplay()
@@ -206,11 +232,18 @@ bool KitSession::readProgramFile(const std::string &path, std::string_view name,
     return false;
 }
 
-std::optional<ProgFormat> KitSession::programFormat(std::string_view name, std::string_view data)
+std::optional<ProgFormat> KitSession::programFormat(std::string_view name, std::string_view data,
+                                                    bool binaryChosen)
 {
     std::string error;
     if (!progsizeok(name, data.size(), error)) {
         showProblem(error);
+        return std::nullopt;
+    }
+    if (binaryChosen)
+        return ProgFormat::Binary;
+    if (const std::string refusal = textrefusal(name, data); !refusal.empty()) {
+        showProblem(refusal);
         return std::nullopt;
     }
     return progformatof(name, data);

@@ -11,6 +11,7 @@
 #include "core/cpu/exec.h"
 #include "core/cpu/task85.h"
 #include "core/cpu/timing.h"
+#include "core/files/image.h"
 #include "core/files/kitlock.h"
 #include "core/files/progfile.h"
 #include "core/trace/logfile.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +120,15 @@ public:
     // ended at a breakpoint says so, and a log the run or step could not
     // write completely is said after what the run says of itself.
     bool press(Key key);
+    // The debugger's Run from PC and Step (KeypadMonitor::runFromPC and
+    // stepFromPC), with all that follows a key as press does; false, doing
+    // nothing, while a program runs.
+    bool runFromPC();
+    bool stepFromPC();
+    // Puts the registers back as at start-up (memory untouched) as an edit
+    // from outside the keys, so the image follows; the status line says
+    // REGISTERS_RESET_TEXT. False, doing nothing, while a program runs.
+    bool resetRegisters();
     // Stops a running program at the next slice.
     void stop() { control.stop = true; }
     // The flag stop() sets, for a signal handler.
@@ -164,8 +175,12 @@ public:
     bool readProgramFile(const std::string &path, std::string_view name, std::string &data);
     // The format of a file named `name` holding `data` (see progformatof);
     // nothing, with the sentence in the status line, for a file that is
-    // empty or larger than the kit takes.
-    std::optional<ProgFormat> programFormat(std::string_view name, std::string_view data);
+    // empty or larger than the kit takes, or text that is not Intel HEX
+    // under a name that does not tell its format (see textrefusal).
+    // With `binaryChosen` (the user chose the file type Binary), any file
+    // of a size the kit takes is binary.
+    std::optional<ProgFormat> programFormat(std::string_view name, std::string_view data,
+                                            bool binaryChosen = false);
     // Loads a program file's bytes, all or nothing: Intel HEX, or binary at
     // `address`. A good file changes memory (and PC, for a start address),
     // is saved to the image at once, and the status line says what was
@@ -218,7 +233,7 @@ public:
     // The last activity met instructions that are not emulated which the
     // activity had not met before the key; the sentence about them.
     bool metUnemulated() const { return newUnemulated; }
-    std::string unemulatedSentence() const { return unemulatedtext(task->stats, task->opnames); }
+    std::string unemulatedSentence() const { return unemulatedtext(task->stats, task->opnames, logpath); }
     // What kept the log of the last key's run or step from being written
     // completely; empty text when nothing did.
     const logtrouble &logTrouble() const { return trouble; }
@@ -236,6 +251,9 @@ private:
     void activityEnded(ActivityEnd how) override;
 
     void onSlice();
+    // Runs `action` (a key or a debugger command) with the run control set
+    // for it, then the autosave rule and the log's trouble.
+    void drive(const std::function<void()> &action);
 
     KitHost &host;
     KitOptions options;

@@ -22,7 +22,7 @@ constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-constexpr std::array<Accelerator, 19> ACCELERATORS{{
+constexpr std::array<Accelerator, 22> ACCELERATORS{{
     {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
     {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
     {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
@@ -42,9 +42,12 @@ constexpr std::array<Accelerator, 19> ACCELERATORS{{
     {Qt::Key_S, CTRL | SHIFT, ID_FILE_SAVE_SOURCE},
     {Qt::Key_F7, NONE, ID_FILE_ASSEMBLE},
     {Qt::Key_F8, NONE, ID_VIEW_ASSEMBLER},
+    {Qt::Key_F5, NONE, ID_DEBUG_RUN},
+    {Qt::Key_F11, NONE, ID_DEBUG_STEP},
+    {Qt::Key_B, CTRL, ID_DEBUG_BREAKPOINT},
 }};
 
-constexpr std::array<MenuItem, 25> MENU{{
+constexpr std::array<MenuItem, 32> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0},
@@ -59,6 +62,7 @@ constexpr std::array<MenuItem, 25> MENU{{
     {"&View", "&Debugger\tF9", ID_VIEW_DEBUGGER},
     {"&View", "&Floating Debugger", ID_VIEW_DEBUGGER_FLOAT},
     {"&View", "Asse&mbler\tF8", ID_VIEW_ASSEMBLER},
+    {"&View", "&Trace Log", ID_VIEW_TRACE_LOG},
     {"&View", nullptr, 0},
     {"&View", "&Clock Frequency...", ID_VIEW_CLOCK},
     {"&View", "&Kit Speed", ID_VIEW_KIT_SPEED},
@@ -66,6 +70,12 @@ constexpr std::array<MenuItem, 25> MENU{{
     {"&View", "Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN},
     {"&View", "Zoom O&ut\tCtrl+-", ID_VIEW_ZOOM_OUT},
     {"&View", "&Actual Size\tCtrl+0", ID_VIEW_ACTUAL_SIZE},
+    {"&Debug", "&Run from PC\tF5", ID_DEBUG_RUN},
+    {"&Debug", "&Step\tF11", ID_DEBUG_STEP},
+    {"&Debug", nullptr, 0},
+    {"&Debug", "Toggle &Breakpoint\tCtrl+B", ID_DEBUG_BREAKPOINT},
+    {"&Debug", nullptr, 0},
+    {"&Debug", "Reset Re&gisters", ID_DEBUG_RESET},
     {"&Help", "Con&tents\tF1", ID_HELP_CONTENTS},
     {"&Help", "O&pcode Table", ID_HELP_OPCODES},
     {"&Help", nullptr, 0},

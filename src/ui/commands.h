@@ -43,6 +43,13 @@ enum CommandId : int {
     ID_FILE_SAVE_SOURCE_AS = 32873, // File > Save Source As...
     ID_FILE_ASSEMBLE = 32874,       // File > Assemble (F7)
     ID_VIEW_ASSEMBLER = 32875,      // View > Assembler (F8)
+    ID_DEBUG_RUN = 32900,           // Debug > Run from PC (F5)
+    ID_DEBUG_STEP = 32901,          // Debug > Step (F11)
+    ID_DEBUG_BREAKPOINT = 32902,    // Debug > Toggle Breakpoint (Ctrl+B)
+    ID_DEBUG_RESET = 32903,         // Debug > Reset Registers
+    ID_VIEW_TRACE_LOG = 32904,      // View > Trace Log
+    ID_FILE_RECENT = 32910,         // File > Recent Programs: ID_FILE_RECENT + the file's place,
+    ID_FILE_RECENT_END = 32920,     // up to here (not included)
 };
 
 // Control ids of the window: the keypad buttons and the two boxes (each

@@ -1,5 +1,6 @@
 #include "ui/debugpanel.h"
 
+#include "ui/debugmenu.h"
 #include "ui/instructionlist.h"
 #include "ui/memorytable.h"
 #include "ui/registerfields.h"
@@ -14,6 +15,7 @@
 DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     : QDockWidget(QStringLiteral("Debugger"), parent)
     , breaks(breakpoints)
+    , buttons(new DebugButtons)
     , registers(new RegisterFields)
     , instructions(new InstructionList(breakpoints))
     , memory(new MemoryTable(breakpoints))
@@ -29,6 +31,7 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(buttons);
     column->addWidget(registers);
     column->addWidget(instructions);
     column->addWidget(memory, 1);
@@ -49,6 +52,7 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
         emit memoryEdited();
         instructions->refresh();
     });
+    connect(buttons, &DebugButtons::commandAsked, this, &DebuggerPanel::commandAsked);
     connect(instructions, &InstructionList::breakpointAsked, this, &DebuggerPanel::breakpointAsked);
     connect(memory, &MemoryTable::breakpointAsked, this, &DebuggerPanel::breakpointAsked);
     showBreakpoints();
@@ -69,6 +73,7 @@ void DebuggerPanel::setRunning(bool on)
     if (running == on)
         return;
     running = on;
+    buttons->setRunning(on);
     registers->setRunning(on);
     memory->setEditable(!on);
 }
@@ -98,6 +103,15 @@ void DebuggerPanel::showBreakpoints()
         instructions->refresh();
         memory->reload();
     }
+}
+
+std::optional<std::uint16_t> DebuggerPanel::chosenAddress() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && memory->isAncestorOf(focus))
+        if (const std::optional<std::uint16_t> at = memory->cursorAddress())
+            return at;
+    return instructions->chosenAddress();
 }
 
 void DebuggerPanel::keyPressEvent(QKeyEvent *event)

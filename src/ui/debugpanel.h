@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
+#include <optional>
 
+class DebugButtons;
 class InstructionList;
 class MemoryTable;
 class QLabel;
@@ -40,6 +42,10 @@ public:
     void setRunning(bool on);
     // The breakpoints have changed: shows them again.
     void showBreakpoints();
+    // Where Debug > Toggle Breakpoint acts: the byte chosen in the memory
+    // view while it has the keyboard, else the instruction chosen in the
+    // list, if one is.
+    std::optional<std::uint16_t> chosenAddress() const;
 
 signals:
     // A register, pair or flag was edited, or a byte stored from the memory view.
@@ -51,6 +57,8 @@ signals:
     void closed();
     // Esc with no value being typed: the keyboard goes back to the kit.
     void keysToKit();
+    // One of the Debug menu's commands, from the panel's buttons.
+    void commandAsked(int commandId);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,6 +71,7 @@ protected:
 private:
     const BreakpointSet &breaks;
     task85 *task = nullptr;
+    DebugButtons *buttons;
     RegisterFields *registers;
     InstructionList *instructions;
     MemoryTable *memory;

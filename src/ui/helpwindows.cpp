@@ -2,9 +2,9 @@
 
 #include "ui/aboutdialog.h"
 #include "ui/boxkeys.h"
+#include "ui/helpbrowser.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -53,11 +53,23 @@ void HelpWindows::reportMissingPage()
     box.exec();
 }
 
+// The page in the kit's own window, whatever the desktop's browser does;
+// its button opens it there.
 void HelpWindows::openHelp()
 {
-    const QString path = findHelpFile(dirs);
-    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        reportMissingPage();
+    if (!helpWindow) {
+        const QString path = findHelpFile(dirs);
+        if (path.isEmpty()) {
+            reportMissingPage();
+            return;
+        }
+        auto *window = new HelpBrowser(owner, path);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        helpWindow = window;
+    }
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
 }
 
 void HelpWindows::showOpcodeTable()

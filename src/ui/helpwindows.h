@@ -1,5 +1,6 @@
-// The window's help: the help page in the desktop's browser (Help >
-// Contents), the page's opcode table in a window of the kit's own (Help >
+// The window's help: the help page in a window of the kit's own, which
+// can hand it to the desktop's browser (Help > Contents), the page's opcode
+// table in a window of the kit's own (Help >
 // Opcode Table), and the About box (Help > About). The About box and the
 // error of a missing page leave the kit's keys to the kit. Used by the main
 // window.
@@ -22,6 +23,8 @@ public:
     // it, and the installed one.
     static QStringList defaultDirs();
 
+    // Help > Contents (F1): the help window, or the error box when no
+    // Help.html is found.
     void openHelp();
     // Not modal: the kit goes on taking keys beside it.
     void showOpcodeTable();
@@ -33,6 +36,7 @@ private:
     QWidget *owner;
     QStringList dirs;
     QPointer<QDialog> opcodeWindow;
+    QPointer<QDialog> helpWindow;
 };
 
 // The first of `dirs` that holds Help.html, as an absolute path, or an empty

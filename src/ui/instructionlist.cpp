@@ -107,3 +107,11 @@ InstructionList::InstructionList(const BreakpointSet &breakpoints, QWidget *pare
     });
     layout->addWidget(view);
 }
+
+std::optional<std::uint16_t> InstructionList::chosenAddress() const
+{
+    const QModelIndex index = view->currentIndex();
+    if (!index.isValid())
+        return std::nullopt;
+    return model->addressAt(index.row());
+}

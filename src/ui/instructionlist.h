@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QTreeView;
 
@@ -56,6 +57,8 @@ public:
     InstructionList(const BreakpointSet &breakpoints, QWidget *parent = nullptr);
     void setTask(task85 *t) { model->setTask(t); }
     void refresh() { model->reload(); }
+    // The address of the row the list's cursor is on, if any.
+    std::optional<std::uint16_t> chosenAddress() const;
 
 signals:
     // The user asked to set or clear a breakpoint at `address`.

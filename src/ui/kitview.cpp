@@ -3,13 +3,13 @@
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/ledlabel.h"
+#include "ui/statusline.h"
 
 #include <QDialog>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@ KitView::KitView(QDialog *owner)
 void KitView::build(int top)
 {
     const DialogUnits du(window->font());
-    menuHeight = top;
+    menuHeight = baseMenuHeight = top;
     kitSize = QSize(du.x(KIT_WIDTH), du.y(KIT_HEIGHT));
     const auto place = [&](QWidget *w, QRect at) {
         const QRect rect = du.rect(at.x(), at.y(), at.width(), at.height());
@@ -55,9 +55,16 @@ void KitView::build(int top)
         .setForeground(0x0000FF);
 
     auto *keyboard = new QGroupBox(QStringLiteral("Keyboard"), window);
+    keyboard->setObjectName(QStringLiteral("keyboard"));
     place(keyboard, KEYBOARD_PLACE);
     keyboard->setAlignment(Qt::AlignHCenter);
     keyboard->setEnabled(false);
+    // Disabled as the template has it, it is still the keypad's caption:
+    // drawn in the colour of text, not greyed.
+    QPalette caption = keyboard->palette();
+    caption.setColor(QPalette::Disabled, QPalette::WindowText,
+                     caption.color(QPalette::Active, QPalette::WindowText));
+    keyboard->setPalette(caption);
 
     QWidget *previous = nullptr;
     for (const KeypadButton &key : keypadButtons()) {
@@ -84,7 +91,7 @@ void KitView::build(int top)
     }
 }
 
-void KitView::setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock,
+void KitView::setFrame(QMenuBar *menuBar, StatusLine *statusBar, QWidget *dock,
                        const QDockWidget *dockedPanel)
 {
     menus = menuBar;
@@ -107,6 +114,28 @@ bool KitView::ctlChecked() const { return ctlKey->isChecked(); }
 void KitView::takeFocus(Qt::FocusReason reason) { crKey->setFocus(reason); }
 
 int KitView::zoom() const { return static_cast<int>(std::lround(scale * 100)); }
+
+// At scale 1 the widgets take the window's own font again.
+QFont KitView::scaledFont(double s) const
+{
+    QFont f;
+    if (s != 1.0) {
+        f = window->font();
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * s);
+        else
+            f.setPixelSize(static_cast<int>(std::lround(f.pixelSize() * s)));
+    }
+    return f;
+}
+
+void KitView::statusGrew()
+{
+    if (!status || !panel)
+        return;
+    if (status->height() < barHeight(window->width(), scale))
+        refit();
+}
 
 void KitView::setZoom(int percent)
 {
@@ -148,13 +177,17 @@ int KitView::dockedHeight() const
     return height > 0 ? std::max(height, dockHost->minimumSizeHint().height()) : 0;
 }
 
+int KitView::menuHeightAt(double s) const { return static_cast<int>(std::lround(baseMenuHeight * s)); }
+
+int KitView::barHeight(int width, double s) const { return status->heightAt(width, s); }
+
 QSize KitView::windowSize(double s) const
 {
-    const int barHeight = status->sizeHint().height();
     int kitWidth = static_cast<int>(std::ceil(kitSize.width() * s));
     int kitHeight = static_cast<int>(std::ceil(kitSize.height() * s));
     kitHeight = std::max(kitHeight, dockedHeight());
-    return {kitWidth + dockedWidth(), menuHeight + kitHeight + barHeight};
+    const int width = kitWidth + dockedWidth();
+    return {width, menuHeightAt(s) + kitHeight + barHeight(width, s)};
 }
 
 void KitView::fitWindow(double s)
@@ -169,29 +202,32 @@ void KitView::layout()
     if (!panel)
         return;
     const int width = window->width(), height = window->height();
-    const int barHeight = status->sizeHint().height();
     const int docked = dockedWidth();
-    const QSize room(width - docked, height - menuHeight - barHeight);
-    const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
-                                static_cast<double>(room.height()) / kitSize.height());
-    const double s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+    // The menu bar and the status bar grow with the kit: the scale that
+    // fits is found with their heights at the scale before, then again at
+    // the one found, until it settles (their heights are a small part of
+    // the window's).
+    constexpr int PASSES = 4;
+    double s = scale;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
+        const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
+                                    static_cast<double>(room.height()) / kitSize.height());
+        s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+    }
+    const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
     const bool rescaled = s != scale;
     scale = s;
+    menuHeight = menuHeightAt(s);
     const int left = std::max(0, static_cast<int>((room.width() - kitSize.width() * s) / 2));
     const auto scaled = [s](int v) { return static_cast<int>(std::lround(v * s)); };
     for (const Place &p : places)
         p.widget->setGeometry(left + scaled(p.rect.x()), menuHeight + scaled(p.rect.y()),
                               scaled(p.rect.width()), scaled(p.rect.height()));
     if (rescaled) {
-        // At scale 1 the widgets take the window's own font again.
-        QFont f;
-        if (s != 1.0) {
-            f = window->font();
-            if (f.pointSizeF() > 0)
-                f.setPointSizeF(f.pointSizeF() * s);
-            else
-                f.setPixelSize(scaled(f.pixelSize()));
-        }
+        const QFont f = scaledFont(s);
+        menus->setFont(f);
+        status->setScale(s);
         for (const Place &p : places)
             if (p.widget != led)
                 p.widget->setFont(f);
@@ -199,9 +235,10 @@ void KitView::layout()
         if (led->fontSpec().height != -ledSize)
             led->setTextSize(ledSize);
     }
+    const int bar = barHeight(width, s);
     menus->setGeometry(0, 0, width, menuHeight);
-    status->setGeometry(0, height - barHeight, width, barHeight);
+    status->setGeometry(0, height - bar, width, bar);
     dockHost->setVisible(docked > 0);
     if (docked > 0)
-        dockHost->setGeometry(width - docked, menuHeight, docked, height - menuHeight - barHeight);
+        dockHost->setGeometry(width - docked, menuHeight, docked, height - menuHeight - bar);
 }

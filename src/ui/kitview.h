@@ -8,6 +8,7 @@
 
 #include "monitor/key.h"
 
+#include <QFont>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -19,7 +20,7 @@ class QAbstractButton;
 class QDialog;
 class QDockWidget;
 class QMenuBar;
-class QStatusBar;
+class StatusLine;
 
 class KitView : public QObject {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
     QSize size() const { return kitSize; }
     // The window's parts around the kit, placed with it from now on; the
     // panel is beside the kit when it is open and docked in `dock`.
-    void setFrame(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *dock, const QDockWidget *dockedPanel);
+    void setFrame(QMenuBar *menuBar, StatusLine *statusBar, QWidget *dock, const QDockWidget *dockedPanel);
     // Another panel of `dock`, in the first one's place (a tab beside it)
     // when both are open.
     void addDockedPanel(const QDockWidget *dockedPanel) { panels.push_back(dockedPanel); }
@@ -63,6 +64,9 @@ public:
     // Places the kit, the docked panel and the status bar in the window's
     // size; the kit takes the largest scale that fits.
     void layout();
+    // The status bar's sentence needs more room than the bar has: the
+    // window grows to give it.
+    void statusGrew();
 
 signals:
     // A key of the keypad was clicked.
@@ -79,6 +83,11 @@ private:
     int dockedWidth() const;
     // The tallest of the docked panels' smallest heights.
     int dockedHeight() const;
+    // The menu bar's height, the window's font, and the status bar's height
+    // in a window `width` wide, at scale `s`.
+    int menuHeightAt(double s) const;
+    QFont scaledFont(double s) const;
+    int barHeight(int width, double s) const;
 
     QDialog *window;
     LedLabel *led;
@@ -92,9 +101,10 @@ private:
     std::vector<Place> places;
     QSize kitSize; // at scale 1
     int menuHeight = 0;
+    int baseMenuHeight = 0; // at scale 1
     double scale = 1.0;
     QMenuBar *menus = nullptr;
-    QStatusBar *status = nullptr;
+    StatusLine *status = nullptr;
     QWidget *dockHost = nullptr;
     const QDockWidget *panel = nullptr;
     std::vector<const QDockWidget *> panels; // the first is `panel`

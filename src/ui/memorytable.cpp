@@ -284,9 +284,16 @@ bool MemoryTable::cancelEdit(QLineEdit *edit)
     return true;
 }
 
-void MemoryTable::askAtCursor()
+std::optional<std::uint16_t> MemoryTable::cursorAddress() const
 {
     const QModelIndex index = view->currentIndex();
-    if (index.isValid())
-        emit breakpointAsked(MemoryModel::addressOf(index));
+    if (!index.isValid())
+        return std::nullopt;
+    return MemoryModel::addressOf(index);
+}
+
+void MemoryTable::askAtCursor()
+{
+    if (const std::optional<std::uint16_t> at = cursorAddress())
+        emit breakpointAsked(*at);
 }

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -71,6 +72,8 @@ public:
     // Esc in `edit`: an address being typed in the Go to field goes back to
     // the one shown; false when `edit` holds none.
     bool cancelEdit(QLineEdit *edit);
+    // The address of the byte the view's cursor is on, if any.
+    std::optional<std::uint16_t> cursorAddress() const;
 
 signals:
     // A byte typed into the table was stored into memory.

@@ -22,14 +22,18 @@ void ProgramFiles::loadProgram()
     if (fileBoxOpen || session.refusedWhileRunning(KitSession::FileAction::Loading))
         return;
     fileBoxOpen = true;
+    // Binary takes any file as its bytes; the other types go by the name
+    // and, for a name that does not tell, by what the file holds.
+    const QString binaryFilter = QStringLiteral("Binary (*)");
+    QString chosen;
     const QString path = QFileDialog::getOpenFileName(
         window, QStringLiteral("Load Program - Tavro"), QString(),
-        QStringLiteral(
-            "Programs (*.hex *.ihx *.ihex *.bin *.asm);;Intel HEX (*.hex *.ihx *.ihex);;Binary (*.bin);;"
-            "Assembly sources (*.asm);;All files (*)"));
+        QStringLiteral("Programs (*.hex *.ihx *.ihex *.bin *.asm);;Intel HEX (*.hex *.ihx *.ihex);;") +
+            binaryFilter + QStringLiteral(";;Assembly sources (*.asm);;All files (*)"),
+        &chosen);
     fileBoxOpen = false;
     if (!path.isEmpty())
-        loadFile(path);
+        loadFile(path, {}, chosen == binaryFilter);
     loadPending();
 }
 
@@ -43,8 +47,11 @@ void ProgramFiles::saveProgram()
     if (range) {
         const QString hexFilter = QStringLiteral("Intel HEX (*.hex)"),
                       binFilter = QStringLiteral("Binary (*.bin)");
-        QString filter = hexFilter;
-        path = QFileDialog::getSaveFileName(window, QStringLiteral("Save Program - Tavro"), QString(),
+        const QString offered = saveName.isEmpty() ? QStringLiteral("program.hex") : saveName;
+        QString filter = QFileInfo(offered).suffix().compare(QStringLiteral("bin"), Qt::CaseInsensitive) == 0
+                             ? binFilter
+                             : hexFilter;
+        path = QFileDialog::getSaveFileName(window, QStringLiteral("Save Program - Tavro"), offered,
                                             hexFilter + QStringLiteral(";;") + binFilter, &filter);
         // A name without an extension takes the one of the chosen filter.
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -56,7 +63,7 @@ void ProgramFiles::saveProgram()
     loadPending();
 }
 
-bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> address)
+bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> address, bool asBinary)
 {
     if (session.refusedWhileRunning(KitSession::FileAction::Loading))
         return false;
@@ -65,18 +72,24 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     std::string bytes;
     if (!session.readProgramFile(QFile::encodeName(path).toStdString(), label, bytes))
         return false;
-    // A source loads as the program it assembles to, all or nothing.
-    if (isasmsource(label)) {
+    const QFileInfo file(path);
+    // A source loads as the program it assembles to, all or nothing; Save
+    // Program then offers its name with .hex.
+    if (!asBinary && isasmsource(label)) {
         const AsmResult assembled = assemble(bytes);
         if (!assembled.ok()) {
             session.showProblem(asmsummary(label, assembled));
             return false;
         }
-        return loadImage(label, assembled.image, asmsummary(label, assembled));
+        if (!loadImage(label, assembled.image, asmsummary(label, assembled)))
+            return false;
+        saveName = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".hex");
+        emit fileLoaded(path);
+        return true;
     }
     // A binary file given no address asks for one; the program may have
     // started while the box was open, which the load then refuses.
-    const std::optional<ProgFormat> format = session.programFormat(label, bytes);
+    const std::optional<ProgFormat> format = session.programFormat(label, bytes, asBinary);
     if (!format)
         return false;
     if (*format == ProgFormat::Binary && !address) {
@@ -89,6 +102,8 @@ bool ProgramFiles::loadFile(const QString &path, std::optional<std::uint16_t> ad
     if (!session.loadProgram(label, bytes, *format, address.value_or(KitSession::PROGRAM_START)))
         return false;
     emit loaded();
+    saveName = file.absoluteFilePath();
+    emit fileLoaded(path);
     return true;
 }
 
@@ -98,6 +113,8 @@ bool ProgramFiles::loadImage(const std::string &name, const ProgramImage &image,
         return false;
     session.showStatus(sentence);
     emit loaded();
+    // Save Program offers the program under the source's name, as HEX.
+    saveName = QFileInfo(QString::fromStdString(name)).completeBaseName() + QStringLiteral(".hex");
     return true;
 }
 

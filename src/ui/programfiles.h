@@ -32,15 +32,17 @@ public:
     // File > Load Program without its file dialog: loads `path`, Intel HEX,
     // binary (at `address`, else at the address the user gives in a box) or
     // an assembly source (.asm), assembled first: one with errors loads
-    // nothing, and the status bar says how many and the first. Refused
-    // while a program runs.
-    bool loadFile(const QString &path, std::optional<std::uint16_t> address = {});
+    // nothing, and the status bar says how many and the first. A file whose
+    // name does not tell its format and which is text but not Intel HEX is
+    // refused (see textrefusal) unless `asBinary`: the user chose the file
+    // type Binary. Refused while a program runs.
+    bool loadFile(const QString &path, std::optional<std::uint16_t> address = {}, bool asBinary = false);
     // File > Save Program without its dialogs: memory start..end to `path`,
     // binary for a .bin name, else Intel HEX.
     bool saveFile(const QString &path, std::uint16_t start, std::uint16_t end);
     // Loads a program already made (an assembled source) as a program file
-    // called `name` loads; the status bar then says `sentence`. Refused
-    // while a program runs.
+    // called `name` loads; the status bar then says `sentence`, and Save
+    // Program offers `name` with .hex. Refused while a program runs.
     bool loadImage(const std::string &name, const ProgramImage &image, const std::string &sentence);
 
     // Program files from the command line or from a later start: loaded in
@@ -64,6 +66,8 @@ public:
 signals:
     // A program went into memory.
     void loaded();
+    // ... from the file at `path` (not an example).
+    void fileLoaded(const QString &path);
 
 private:
     QWidget *window;
@@ -74,4 +78,6 @@ private:
     // Program files waiting to be loaded, one list per command line or
     // handover.
     QList<QStringList> pendingFiles;
+    // The name Save Program offers: the file last loaded, else program.hex.
+    QString saveName;
 };

@@ -11,7 +11,10 @@
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
+#include "ui/recentfiles.h"
 #include "ui/sourcefiles.h"
+#include "ui/statusline.h"
+#include "ui/tracelogview.h"
 #include "ui/windowhost.h"
 #include "ui/windowsettings.h"
 
@@ -26,9 +29,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -125,9 +130,7 @@ void SimulatorDialog::buildWindow()
 
     // The status bar goes under the kit's own layout, which stays as it is:
     // the window grows by the bar's height.
-    status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("status"));
-    status->setSizeGripEnabled(false);
+    status = new StatusLine(this);
     status->setGeometry(0, top + kitSize.height(), kitSize.width(), status->sizeHint().height());
     showStatus(QString());
     connect(host, &WindowHost::told, this, &SimulatorDialog::showStatus);
@@ -135,6 +138,13 @@ void SimulatorDialog::buildWindow()
         if (!panel->isHidden())
             panel->refresh();
         asmPanel->showPC();
+    });
+    recent = new RecentFiles(this);
+    recent->attachAfter(action(ID_FILE_SAVE));
+    connect(files, &ProgramFiles::fileLoaded, recent, &RecentFiles::add);
+    connect(recent, &RecentFiles::chosen, this, [this](const QString &path) {
+        files->loadFile(path);
+        files->loadPending();
     });
 
     buildDebugger();
@@ -181,6 +191,7 @@ void SimulatorDialog::buildDebugger()
         kit->takeFocus(Qt::OtherFocusReason);
     });
     connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
+    connect(panel, &DebuggerPanel::commandAsked, this, &SimulatorDialog::command);
 }
 
 void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
@@ -189,6 +200,33 @@ void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
     session.setBreakpoints(breakpoints.driverFlags());
     panel->showBreakpoints();
     asmPanel->showBreakpoints();
+}
+
+void SimulatorDialog::resetRegisters()
+{
+    if (!session.resetRegisters())
+        return;
+    if (!panel->isHidden())
+        panel->refresh();
+    asmPanel->showPC();
+}
+
+void SimulatorDialog::showKitSpeed()
+{
+    status->showKitSpeed(session.kitSpeed(), QString::fromStdString(mhztext(session.clockKhz())));
+}
+
+void SimulatorDialog::showTraceLog()
+{
+    if (!traceLog) {
+        traceLog = new TraceLogView(this, QString::fromStdString(logpath));
+        traceLog->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        traceLog->reload();
+    }
+    traceLog->show();
+    traceLog->raise();
+    traceLog->activateWindow();
 }
 
 // Docked in the debugger panel's place, a tab beside it when both are
@@ -289,15 +327,13 @@ void SimulatorDialog::sourceCommand(int id)
 }
 
 QAction *SimulatorDialog::action(int commandId) const { return menus->action(commandId); }
+QStatusBar *SimulatorDialog::statusBar() const { return status; }
 QMenuBar *SimulatorDialog::menuBar() const { return menus; }
 
 void SimulatorDialog::showStatus(const QString &message)
 {
-    status->showMessage(message);
-    status->setAccessibleName(message.isEmpty() ? QStringLiteral("Status") : message);
-    status->setAccessibleDescription(QStringLiteral("Status bar: ") + message);
-    // A message wider than the window is cut off; its tooltip shows it whole.
-    status->setToolTip(message);
+    status->say(message);
+    kit->statusGrew();
 }
 
 void SimulatorDialog::initDialog()
@@ -343,14 +379,20 @@ void SimulatorDialog::initDialog()
     kitSpeed->setCheckable(true);
     kitSpeed->setChecked(session.kitSpeed());
     action(ID_VIEW_DEBUGGER_FLOAT)->setCheckable(true);
+    showKitSpeed();
 
     kit->takeFocus(Qt::OtherFocusReason);
 }
 
 void SimulatorDialog::press(Key key)
 {
-    if (!session.press(key))
-        return;
+    if (session.press(key))
+        afterActivity();
+}
+
+// What follows a key, a run or a step in the window.
+void SimulatorDialog::afterActivity()
+{
     if (!panel->isHidden()) {
         panel->setRunning(false);
         panel->refresh();
@@ -393,12 +435,32 @@ void SimulatorDialog::command(int id)
     case ID_HELP_ABOUT:
         return help.showAbout();
     case ID_VIEW_CLOCK:
-        if (askClock(this, session))
+        if (askClock(this, session)) {
             WindowSettings::keepClockKhz(session.clockKhz());
+            showKitSpeed();
+        }
         break;
     case ID_VIEW_KIT_SPEED:
         session.setKitSpeed(action(ID_VIEW_KIT_SPEED)->isChecked());
+        showKitSpeed();
         return WindowSettings::keepKitSpeed(session.kitSpeed());
+    case ID_VIEW_TRACE_LOG:
+        return showTraceLog();
+    case ID_DEBUG_RUN:
+        if (session.runFromPC())
+            afterActivity();
+        return;
+    case ID_DEBUG_STEP:
+        if (session.stepFromPC())
+            afterActivity();
+        return;
+    case ID_DEBUG_BREAKPOINT:
+        if (const task85 *t = session.machine(); t && !session.running())
+            toggleBreakpoint(panel->isHidden() ? addr16(t->PC)
+                                               : panel->chosenAddress().value_or(addr16(t->PC)));
+        return;
+    case ID_DEBUG_RESET:
+        return resetRegisters();
     case ID_VIEW_DEBUGGER:
         return toggleDebugger();
     case ID_VIEW_DEBUGGER_FLOAT:
@@ -496,6 +558,7 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     splashPending = false;
     files->release();
     settings->showFloatingPanel(besideWindow());
+    keepPanelOnScreen();
 }
 
 void SimulatorDialog::resizeEvent(QResizeEvent *event)
@@ -589,13 +652,44 @@ void SimulatorDialog::toggleFloatingDebugger()
         toggleDebugger();
     else
         panelMoved();
-    if (floating)
+    if (floating) {
+        keepPanelOnScreen();
         panel->activateWindow();
+    }
     action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(floating);
 }
 
 QPoint SimulatorDialog::besideWindow() const
 {
     constexpr int GAP = 8;
-    return frameGeometry().topRight() + QPoint(GAP, 0);
+    const QRect window = frameGeometry();
+    QPoint at = window.topRight() + QPoint(GAP, 0);
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return at;
+    // On the right if it fits there, else on the left; where neither side
+    // has room, it goes wholly on the screen all the same.
+    const QRect room = screen->availableGeometry();
+    const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
+    if (at.x() + size.width() > room.right() + 1 && window.left() - GAP - size.width() >= room.left())
+        at.setX(window.left() - GAP - size.width());
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+    return at;
+}
+
+void SimulatorDialog::keepPanelOnScreen()
+{
+    if (!panel->isFloating() || panel->isHidden())
+        return;
+    const QScreen *screen = panel->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = panel->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        panel->move(panel->pos() + (at - frame.topLeft()));
 }

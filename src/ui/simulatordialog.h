@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -28,6 +29,9 @@ class KitSession;
 class KitMenuBar;
 class KitView;
 class ProgramFiles;
+class RecentFiles;
+class StatusLine;
+class TraceLogView;
 class QAction;
 class QMainWindow;
 class QMenuBar;
@@ -65,7 +69,7 @@ public:
 
     QAction *action(int commandId) const;
     QMenuBar *menuBar() const;
-    QStatusBar *statusBar() const { return status; }
+    QStatusBar *statusBar() const;
 
     // Puts `message` in the status bar under the keypad, where it stays until
     // the next message; the bar's accessible name and description follow it.
@@ -101,12 +105,21 @@ private:
     // The assembler panel in the debugger panel's place (ui/asmpanel.h).
     void buildAssembler();
     void toggleAssembler();
-    void toggleBreakpoint(std::uint16_t at);
     // File > Examples: the example's source in the assembler panel, assembled.
     void openExample(int index);
     // File > New Source, Open Source..., Save Source, Save Source As..., Assemble.
     void sourceCommand(int id);
     void initDialog();
+    // What follows a key, a run or a step in the window: the panels, files
+    // waiting, a close waiting.
+    void afterActivity();
+    // Debug > Reset Registers and Debug > Toggle Breakpoint (at the
+    // instruction chosen in the panel, else at PC).
+    void resetRegisters();
+    void toggleBreakpoint(std::uint16_t at);
+    // The clock and "Kit Speed" in the status bar while Kit Speed is on.
+    void showKitSpeed();
+    void showTraceLog();
     void showRegisters();
     static void reportSaveFailure(QWidget *owner, const std::string &why);
 
@@ -118,8 +131,10 @@ private:
     // The panel has changed its place or closed: the window fits it.
     void panelMoved();
     // Where a floating panel goes when it has no place of its own: beside
-    // the window, never over the display.
+    // the window, never over the display, and on the screen.
     QPoint besideWindow() const;
+    // Moves a floating panel wholly onto its screen.
+    void keepPanelOnScreen();
 
     // Fields of the kit.
     std::unique_ptr<WindowHost> ownHost; // when not given one
@@ -130,9 +145,11 @@ private:
     SplashWindow splash;
     HelpWindows help;
     ProgramFiles *files;
+    RecentFiles *recent = nullptr;
+    QPointer<TraceLogView> traceLog;
 
     KitMenuBar *menus = nullptr;
-    QStatusBar *status = nullptr;
+    StatusLine *status = nullptr;
     QMainWindow *dockHost = nullptr;
     DebuggerPanel *panel = nullptr;
     AsmPanel *asmPanel = nullptr;

@@ -416,10 +416,13 @@ TEST_F(Cli, NotEmulatedInstructionsAreToldOnStandardErrorOnly)
     const std::string keys = enter + " ESC G CR CR 4 1 0 0 CR G CR S CR 4 1 0 0 CR CR CR";
     const Result r = run(words(keys));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "tavro-cli: HLT at 4100 is not emulated: the program went on (2 such warnings, see the log)\n"
-              "tavro-cli: HLT at 4100 is not emulated: the program went on (1 such warning, see the log)\n"
-              "tavro-cli: HLT at 4100 is not emulated: the program went on (2 such warnings, see the log)\n");
+    // The sentence names HLT as why the program ran on, and the log by its path.
+    const std::string hlt =
+        "tavro-cli: HLT at 4100 is not emulated: the likely reason the program ran on past "
+        "it; end a program with RST 1, opcode CF (";
+    const std::string named = ", see the log " + tmp.file("TavroLog.txt") + ")\n";
+    EXPECT_EQ(r.err, hlt + "2 such warnings" + named + hlt + "1 such warning" + named + hlt +
+                         "2 such warnings" + named);
     // Standard output and the log are what they were without the sentence.
     EXPECT_EQ(std::vector<std::string>(r.lines.end() - 3, r.lines.end()),
               (std::vector<std::string>{"4101  76", "4102  CF", "COMAND="}));

@@ -203,7 +203,8 @@ TEST_F(DebugSession, ABreakpointSetThroughTheViewEndsARun)
     b.toggle(0x4003);
     session.setBreakpoints(b.driverFlags());
     type("G CR CR 4 0 0 0 CR");
-    EXPECT_EQ(session.status(), "Breakpoint at 4003");
+    EXPECT_EQ(session.status(),
+              "Breakpoint at 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 0.000004 s at 3.072 MHz");
     EXPECT_EQ(session.machine()->A, 0x42);
     EXPECT_TRUE(instructionRows(*session.machine(), b)[0].breakpoint);
     b.toggle(0x4003);

@@ -129,12 +129,81 @@ TEST_F(SessionTest, ARunEndsAtABreakpointAndSaysWhere)
     breaks[0x4005] = 1;
     session.setBreakpoints(breaks.data());
     type("g cr cr 4000 cr");
-    EXPECT_EQ(last(), "Breakpoint at 4005");
+    // The same figures as any other ending: MVI, CALL and the display
+    // entry's RET ran.
+    EXPECT_EQ(last(),
+              "Breakpoint at 4005 \u00B7 3 instructions \u00B7 35 T-states \u00B7 0.000011 s at 3.072 MHz");
+    EXPECT_EQ(host.ended.back(), ActivityEnd::Breakpoint);
     EXPECT_EQ(session.lastRun(), RUN_INTERRUPTED);
     // Without breakpoints the run goes on to its end.
     session.setBreakpoints(nullptr);
     type("esc g cr cr 4000 cr");
     EXPECT_EQ(last().rfind("Returned to the monitor", 0), 0u) << last();
+}
+
+// Run from PC and Step of a debugger are the kit's GO and single step: the
+// same display, status, statistics and log lines as the keys give; Reset
+// Registers puts back the registers of the start and leaves memory.
+TEST_F(SessionTest, RunFromPCAndStepAreTheKeysGoAndSingleStep)
+{
+    type(PROGRAM);
+    const std::string start = session.registers();
+    struct Outcome {
+        std::string display, status, log, registers;
+        std::uint64_t instructions, tstates;
+    };
+    const auto outcome = [this](std::size_t logBefore) {
+        const std::string log = readfile(logpath);
+        return Outcome{session.display(),
+                       last(),
+                       log.substr(std::min(logBefore, log.size())),
+                       session.registers(),
+                       session.lastActivity().instructions,
+                       session.lastActivity().tstates};
+    };
+    const auto same = [](const Outcome &keys, const Outcome &debug, const char *what) {
+        EXPECT_EQ(debug.display, keys.display) << what;
+        EXPECT_EQ(debug.status, keys.status) << what;
+        EXPECT_EQ(debug.log, keys.log) << what;
+        EXPECT_EQ(debug.registers, keys.registers) << what;
+        EXPECT_EQ(debug.instructions, keys.instructions) << what;
+        EXPECT_EQ(debug.tstates, keys.tstates) << what;
+    };
+
+    // A run: the keys from 4000, then Run from PC with PC at 4000 again.
+    // (The first run leaves the RET the display entry is served with at
+    // 2078, which the next runs' log lines show.)
+    type("g cr cr 4000 cr");
+    session.resetRegisters();
+    type("esc g cr cr 4000 cr");
+    const Outcome keysRun = outcome(0);
+    ASSERT_NE(session.registers(), start);
+    ASSERT_TRUE(session.resetRegisters());
+    EXPECT_EQ(last(), REGISTERS_RESET_TEXT);
+    EXPECT_EQ(session.registers(), start);
+    EXPECT_EQ(session.machine()->memory[0x4000], 0x3E); // memory untouched
+    ASSERT_TRUE(session.runFromPC());
+    same(keysRun, outcome(0), "run");
+    EXPECT_EQ(host.ended.back(), ActivityEnd::Returned);
+
+    // Two steps: with the keys from 4000, then with Step from PC at 4000.
+    session.resetRegisters();
+    std::size_t before = readfile(logpath).size();
+    type("esc g cr s cr 4000 cr cr");
+    const Outcome keysSteps = outcome(before);
+    EXPECT_EQ(keysSteps.instructions, 2u);
+    session.resetRegisters();
+    type("esc");
+    before = readfile(logpath).size();
+    ASSERT_TRUE(session.stepFromPC());
+    ASSERT_TRUE(session.stepFromPC());
+    same(keysSteps, outcome(before), "two steps");
+
+    // Step goes on with a stepping the keys began: its count goes on.
+    session.resetRegisters();
+    type("esc g cr s cr 4000 cr");
+    session.stepFromPC();
+    EXPECT_EQ(session.lastActivity().instructions, 2u);
 }
 
 // A running program hands the host its turns; in them only ESC counts, and
@@ -156,6 +225,10 @@ TEST(SessionRun, TakesOnlyEscAndRefusesFilesWhileItRuns)
             return;
         done = true;
         digitTaken = session.press(Key::D5);
+        // Nor do the debugger's commands start anything.
+        EXPECT_FALSE(session.runFromPC());
+        EXPECT_FALSE(session.stepFromPC());
+        EXPECT_FALSE(session.resetRegisters());
         EXPECT_FALSE(session.loadProgram("prog.hex", ihex(0x4100, {1}), ProgFormat::IntelHex));
         EXPECT_TRUE(session.statusIsProblem());
         refusals.push_back(session.status());
@@ -232,7 +305,15 @@ TEST_F(SessionTest, AFileIsReadAsItsNameOrItsFirstCharacterSays)
         {"a.BIN", ":00000001FF\n", ProgFormat::Binary, nullptr},
         {"noext", " \r\n\t:00000001FF\n", ProgFormat::IntelHex, nullptr},
         {"noext", "\x3e\x41", ProgFormat::Binary, nullptr},
-        {"blanks", " \n ", ProgFormat::Binary, nullptr},
+        // Text that is not Intel HEX under a name that does not say binary.
+        {"blanks", " \n ", std::nullopt,
+         "blanks is text, not an Intel HEX file, so it was not loaded: a binary program loads from a .bin "
+         "file "
+         "or with the file type Binary"},
+        {"notes.txt", "MVI A,05\nHLT\n", std::nullopt,
+         "notes.txt is text, not an Intel HEX file, so it was not loaded: a binary program loads from a .bin "
+         "file or with the file type Binary"},
+        {"notes.bin", "MVI A,05\nHLT\n", ProgFormat::Binary, nullptr},
         {"empty.hex", "", std::nullopt, "empty.hex is empty"},
         {"big.bin", std::string(PROGFILE_MAX + 1, 'x'), std::nullopt, "big.bin is larger than 4 MiB"},
     };

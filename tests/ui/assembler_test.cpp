@@ -286,7 +286,10 @@ void AssemblerTest::marginBreakpointEndsARun()
 
     QTest::mouseClick(ledOf(dlg), Qt::LeftButton);
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
-    QCOMPARE(status(), QStringLiteral("Breakpoint at 4002"));
+    // The ending with its figures, as every run ending has them.
+    QCOMPARE(status(),
+             QStringLiteral(
+                 "Breakpoint at 4002 \u00B7 1 instruction \u00B7 7 T-states \u00B7 0.000002 s at 3.072 MHz"));
     QCOMPARE(editor()->pcLine(), 5);
 
     // A second click clears it: the run goes on until ESC.

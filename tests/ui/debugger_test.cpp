@@ -4,6 +4,7 @@
 // the keyboard and the opcode table. Every test has a fresh TMPDIR and
 // settings.
 #include "kitdriver.h"
+#include "monitor/monitor.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/kitview.h"
@@ -522,7 +523,10 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
     QTest::mouseClick(led(), Qt::LeftButton); // the keys back to the kit
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("COMAND="));
-    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QCOMPARE(
+        dlg->statusBar()->currentMessage(),
+        QStringLiteral("Breakpoint at 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 0.000004 s at "
+                       "3.072 MHz"));
     QVERIFY(registers().startsWith(QStringLiteral("A = 02 ")));
     QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
     QCOMPARE(reg("registerPC"), QStringLiteral("4003"));
@@ -530,7 +534,10 @@ void DebuggerTest::breakpointEndsARunAtItsAddress()
 
     // Going on from the breakpoint comes back to it once round the loop.
     type(dlg, QStringLiteral("G CR CR 4 0 0 3 CR"));
-    QCOMPARE(dlg->statusBar()->currentMessage(), QStringLiteral("Breakpoint at 4003"));
+    QCOMPARE(
+        dlg->statusBar()->currentMessage(),
+        QStringLiteral("Breakpoint at 4003 \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at "
+                       "3.072 MHz"));
     QVERIFY(registers().startsWith(QStringLiteral("A = 03 ")));
     QVERIFY(registers().contains(QStringLiteral("P = 4003\n")));
 
@@ -626,12 +633,32 @@ void DebuggerTest::escGivesTheKeysBackToTheKit()
     }
     // Every field, box, list and button of the panel.
     names.sort();
-    QCOMPARE(names,
-             (QStringList{"breakpointList", "flagAC",       "flagCY",    "flagP",         "flagS",
-                          "flagZ",          "instructions", "memory",    "memoryAddress", "memoryBreakpoint",
-                          "memoryFollow",   "registerA",    "registerB", "registerBC",    "registerC",
-                          "registerD",      "registerDE",   "registerE", "registerH",     "registerHL",
-                          "registerL",      "registerPC",   "registerSP"}));
+    QCOMPARE(names, (QStringList{"breakpointList",
+                                 "debugReset",
+                                 "debugRun",
+                                 "debugStep",
+                                 "flagAC",
+                                 "flagCY",
+                                 "flagP",
+                                 "flagS",
+                                 "flagZ",
+                                 "instructions",
+                                 "memory",
+                                 "memoryAddress",
+                                 "memoryBreakpoint",
+                                 "memoryFollow",
+                                 "registerA",
+                                 "registerB",
+                                 "registerBC",
+                                 "registerC",
+                                 "registerD",
+                                 "registerDE",
+                                 "registerE",
+                                 "registerH",
+                                 "registerHL",
+                                 "registerL",
+                                 "registerPC",
+                                 "registerSP"}));
 }
 
 // Esc in a field being edited puts back what the field showed and keeps the
@@ -747,7 +774,8 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(dlg->width() > kitAlone.width());
 
     // View > Floating Debugger, the float button of its title from the
-    // keyboard: the panel goes beside the window, clear of the display.
+    // keyboard: the panel goes wholly on the screen, beside the window and
+    // clear of the display where the screen has room for it there.
     QAction *floating = dlg->action(ID_VIEW_DEBUGGER_FLOAT);
     QVERIFY(!floating->isChecked());
     floating->trigger();
@@ -756,7 +784,10 @@ void DebuggerTest::panelPlaceIsKeptBetweenStarts()
     QVERIFY(floating->isChecked());
     QCOMPARE(dlg->size(), kitAlone);
     const QRect display(led()->mapToGlobal(QPoint(0, 0)), led()->size());
-    QVERIFY(!panel()->frameGeometry().intersects(display));
+    const QRect screen = panel()->screen()->availableGeometry();
+    QVERIFY(screen.contains(panel()->frameGeometry()));
+    if (screen.width() - dlg->frameGeometry().width() > panel()->frameGeometry().width())
+        QVERIFY(!panel()->frameGeometry().intersects(display));
     panel()->move(panel()->screen()->availableGeometry().topLeft() + QPoint(40, 30));
     const QPoint floatingAt = panel()->pos();
     restart();
@@ -782,6 +813,7 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
         before << w->geometry();
     const QSize windowBefore = dlg->size();
     const QRect barBefore = dlg->statusBar()->geometry();
+    const int menuBefore = dlg->menuBar()->height();
     const int ledText = led()->fontSpec().height;
     const qreal keyFont = keyButton(dlg, IDC_KEY_CR)->font().pointSizeF();
 
@@ -796,11 +828,13 @@ void DebuggerTest::zoomScalesTheKitAndActualSizeRestoresIt()
     QCOMPARE(zoom(), 250);
     QTest::keyClick(dlg, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(zoom(), 200);
-    // At 200 % everything of the kit is twice as large, fonts too.
+    // At 200 % everything of the kit is twice as large, fonts too, under a
+    // menu bar that has grown with it.
     const QList<QWidget *> kit = kitWidgets();
+    QCOMPARE(dlg->menuBar()->height(), menuBefore * 2);
     for (int i = 0; i < kit.size(); ++i) {
         const QRect r = kit[i]->geometry().translated(0, -dlg->menuBar()->height());
-        const QRect b = before[i].translated(0, -dlg->menuBar()->height());
+        const QRect b = before[i].translated(0, -menuBefore);
         QCOMPARE(r, QRect(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2));
     }
     QCOMPARE(led()->fontSpec().height, ledText * 2);
@@ -901,6 +935,9 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         choose(outer, menu->menuAction());
         QTRY_COMPARE(QApplication::activePopupWidget(), menu);
     }
+    // Run from PC and Step meet the stop opcode at PC.
+    if (command == ID_DEBUG_RUN || command == ID_DEBUG_STEP)
+        load(0x4000, QByteArray("\xCF", 1));
     QSignalSpy chosen(action, &QAction::triggered);
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
@@ -912,7 +949,8 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     QVERIFY(!menu->isVisible());
     QVERIFY(!top->isVisible());
     // No key reached the kit.
-    QCOMPARE(display(), QStringLiteral("TAVRO"));
+    QCOMPARE(display(), command == ID_DEBUG_RUN || command == ID_DEBUG_STEP ? QStringLiteral("COMAND=")
+                                                                            : QStringLiteral("TAVRO"));
 
     // What the item does.
     switch (command) {
@@ -930,7 +968,23 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         QCOMPARE(zoom(), 125);
         break;
     case ID_HELP_CONTENTS:
-        QCOMPARE(browser.opened.size(), 1);
+        QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("helpBrowser")));
+        break;
+    case ID_VIEW_TRACE_LOG:
+        QVERIFY(dlg->findChild<QDialog *>(QStringLiteral("traceLog")));
+        break;
+    case ID_DEBUG_RUN:
+        QVERIFY(dlg->statusBar()->currentMessage().startsWith(
+            QStringLiteral("Stopped at the stop opcode, 4000")));
+        break;
+    case ID_DEBUG_STEP:
+        QVERIFY(dlg->statusBar()->currentMessage().startsWith(QStringLiteral("At the stop opcode, 4000")));
+        break;
+    case ID_DEBUG_BREAKPOINT:
+        QCOMPARE(child<QLabel>("breakpointList")->text(), QStringLiteral("Breakpoints: 4000"));
+        break;
+    case ID_DEBUG_RESET:
+        QCOMPARE(dlg->statusBar()->currentMessage(), QString::fromLatin1(REGISTERS_RESET_TEXT));
         break;
     case ID_HELP_OPCODES:
         QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));

@@ -42,6 +42,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -266,8 +267,8 @@ void WindowTest::layoutFollowsTemplate()
     QCOMPARE(led()->focusPolicy(), Qt::NoFocus);
 
     // Menu 131, with the shortcuts shown, and Tools before Help.
-    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Tools"),
-                               QStringLiteral("&Help")};
+    const QStringList menus = {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Debug"),
+                               QStringLiteral("&Tools"), QStringLiteral("&Help")};
     QStringList titles;
     for (QAction *a : dlg->menuBar()->actions())
         titles << a->text();
@@ -1149,23 +1150,28 @@ void WindowTest::helpOpensFromCurrentDirectory()
         QFile page(d->filePath(QStringLiteral("Help.html")));
         QVERIFY(page.open(QIODevice::WriteOnly));
     }
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     QVERIFY(QDir::setCurrent(here.path()));
     QStringList dirs = HelpWindows::defaultDirs();
     dirs.insert(1, beside.path());
     makeWindow(0, dirs);
 
+    // The page the help window shows, which it then closes.
+    const auto shown = [this] {
+        auto *browser = dlg->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"));
+        if (!browser)
+            return QString();
+        const QString page = browser->source().toLocalFile();
+        browser->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page;
+    };
     QTest::keyClick(dlg, Qt::Key_F1);
+    QCOMPARE(shown(), QDir(here.path()).absoluteFilePath("Help.html"));
     dlg->action(ID_HELP_CONTENTS)->trigger();
+    QCOMPARE(shown(), QDir(here.path()).absoluteFilePath("Help.html"));
     QDir::setCurrent(tmp->path()); // no page here: the next one is found
     dlg->action(ID_HELP_CONTENTS)->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-    QCOMPARE(recorder.opened.size(), 3);
-    QCOMPARE(recorder.opened.at(0).toLocalFile(), QDir(here.path()).absoluteFilePath("Help.html"));
-    QCOMPARE(recorder.opened.at(1), recorder.opened.at(0));
-    QCOMPARE(recorder.opened.at(2).toLocalFile(), QDir(beside.path()).absoluteFilePath("Help.html"));
+    QCOMPARE(shown(), QDir(beside.path()).absoluteFilePath("Help.html"));
 }
 
 void WindowTest::helpMissingShowsError()
@@ -1456,22 +1462,22 @@ void WindowTest::statusTellsWhatTheKitDid()
     QVERIFY(access);
     QCOMPARE(access->text(QAccessible::Name), stopped);
 
-    // HLT then JMP 081C: returned, and the not-emulated sentence follows.
+    // HLT then JMP 081C: returned, and the not-emulated sentence leads.
     const QByteArray halt = QByteArray::fromHex("76C31C08");
     load(halt, 0x4100);
     type(dlg, QStringLiteral("ESC G CR CR 4 1 0 0 CR"));
     QCOMPARE(display(), QStringLiteral("WAIT"));
     QCOMPARE(
         bar->currentMessage(),
-        QStringLiteral(
-            "Returned to the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 "
-            "MHz \u00B7 HLT at 4100 is not emulated: the program went on (1 such warning, see the "
-            "log)"));
-    QCOMPARE(bar->toolTip(), bar->currentMessage()); // whole, where the bar cuts it off
+        QStringLiteral("HLT at 4100 is not emulated: the likely reason the program ran on past it; end a "
+                       "program with RST 1, opcode CF (1 such warning, see the log %1) \u00B7 Returned to "
+                       "the monitor \u00B7 2 instructions \u00B7 14 T-states \u00B7 0.000005 s at 3.072 MHz")
+            .arg(tmp->filePath(QStringLiteral("TavroLog.txt"))));
+    QCOMPARE(bar->toolTip(), bar->currentMessage());
 
     // Steps: the CR at SSTEP starts counting again; each step shows the sum.
     type(dlg, QStringLiteral("ESC G CR S CR"));
-    QCOMPARE(bar->currentMessage().left(24), QStringLiteral("Returned to the monitor "));
+    QVERIFY(bar->currentMessage().startsWith(QStringLiteral("HLT at 4100 ")));
     type(dlg, QStringLiteral("4 0 0 0 CR CR"));
     QCOMPARE(bar->currentMessage(),
              QStringLiteral("Stepped to 4004 \u00B7 2 instructions \u00B7 16 T-states \u00B7 "

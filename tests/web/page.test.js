@@ -1081,7 +1081,7 @@ describe('the debugger view', () => {
     assert.equal(await page.evaluate("document.querySelector('#instructions tbody tr:nth-child(3) button').getAttribute('aria-label')"),
                  '4003 INR A, breakpoint');
     await type(page, 'g cr cr 4000 cr');
-    assert.equal(await status(page), 'Breakpoint at 4003');
+    assert.equal(await status(page), 'Breakpoint at 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 0.000004 s at 3.072 MHz');
     assert.equal(await display(page), 'COMAND=');
     assert.equal(await field(page, 'register-PC'), '4003');
     assert.equal(await field(page, 'register-A'), '42');

@@ -11,6 +11,7 @@ inline constexpr std::uint16_t CHARENTRY = 0x2078;   // show the character in A
 inline constexpr std::uint16_t RETURNENTRY = 0x081C; // back to the monitor
 
 inline constexpr std::uint8_t STOPOPCODE = 0xCF; // "rst 1": a run ends here
+inline constexpr std::uint8_t HLTOPCODE = 0x76;  // not emulated: a program runs on past it
 inline constexpr std::uint8_t JMPOPCODE = 0xC3;
 inline constexpr std::uint8_t CALLOPCODE = 0xCD;
 inline constexpr std::uint8_t RETOPCODE = 0xC9;

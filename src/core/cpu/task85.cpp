@@ -32,13 +32,18 @@ task85 *newtask()
     return t;
 }
 
-void resettask(task85 &t)
+void resetregisters(task85 &t)
 {
-    std::memset(t.memory, 0, MEMSIZE);
     t.PC = 0x4000;
     t.SP = 0x20FF;
     t.S = t.AC = t.P = t.Z = t.CY = 0;
     t.M = t.L = t.H = t.E = t.D = t.C = t.B = t.A = 0;
+}
+
+void resettask(task85 &t)
+{
+    std::memset(t.memory, 0, MEMSIZE);
+    resetregisters(t);
     t.stats = {};
 }
 

@@ -60,6 +60,9 @@ task85 *newtask();
 // flags as at start-up, the activity cleared. The handler table and the
 // mnemonic texts stay.
 void resettask(task85 &t);
+// Puts the registers and flags back as at start-up (PC 4000, SP 20FF, the
+// rest 0); memory and the activity stay.
+void resetregisters(task85 &t);
 
 // Writes the memory image, then releases the record. Returns false (with the
 // reason in *why and on standard error) when the image could not be saved;

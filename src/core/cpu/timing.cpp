@@ -1,7 +1,9 @@
 #include "core/cpu/timing.h"
 
+#include "core/cpu/entries.h"
 #include "core/cpu/exec.h"
 #include "core/files/hex.h"
+#include "core/files/image.h"
 
 #include <cctype>
 #include <cstdio>
@@ -127,6 +129,8 @@ std::string endtext(ActivityEnd how, std::int32_t pc)
         return "Stepped to " + hex4(pc);
     case ActivityEnd::StepAtStop:
         return "At the stop opcode, " + hex4(pc);
+    case ActivityEnd::Breakpoint:
+        return "Breakpoint at " + hex4(pc);
     }
     return {};
 }
@@ -143,7 +147,7 @@ std::string mnemonictext(std::uint8_t op, const char *const *opnames)
     return what;
 }
 
-std::string unemulatedtext(const activity &a, const char *const *opnames)
+std::string unemulatedtext(const activity &a, const char *const *opnames, const std::string &log)
 {
     if (a.unemulated == 0)
         return {};
@@ -153,17 +157,20 @@ std::string unemulatedtext(const activity &a, const char *const *opnames)
         std::snprintf(text, sizeof text, "Opcode %02X", a.firstUnemulatedOp);
         what = text;
     }
-    return what + " at " + hex4(a.firstUnemulatedAt) + " is not emulated: the program went on (" +
-           counted(a.unemulated, "such warning", "such warnings") + ", see the log)";
+    const std::string where = what + " at " + hex4(a.firstUnemulatedAt) + " is not emulated";
+    const std::string count = " (" + counted(a.unemulated, "such warning", "such warnings") +
+                              ", see the log" + (log.empty() ? "" : " " + log) + ")";
+    if (a.firstUnemulatedOp == HLTOPCODE)
+        return where + ": the likely reason the program ran on past it; end a program with RST 1, opcode CF" +
+               count;
+    return where + ": the program went on" + count;
 }
 
 std::string statusline(ActivityEnd how, const task85 &t, std::uint32_t khz)
 {
     std::string line = endtext(how, t.PC) + SEPARATOR + statstext(t.stats, khz);
-    const std::string warning = unemulatedtext(t.stats, t.opnames);
-    if (!warning.empty())
-        line += SEPARATOR + warning;
-    return line;
+    const std::string warning = unemulatedtext(t.stats, t.opnames, logpath);
+    return warning.empty() ? line : warning + SEPARATOR + line;
 }
 
 std::string grouped(std::uint64_t n)

@@ -56,12 +56,14 @@ enum class ActivityEnd {
     Interrupted, // a run was stopped from outside or by its budget
     Stepped,     // a step executed an instruction
     StepAtStop,  // a step found the stop opcode and executed nothing
+    Breakpoint,  // a run stopped before the instruction at a breakpoint
 };
 ActivityEnd runend(int runresult);
 ActivityEnd stepend(int stepresult);
 
 // "Stopped at the stop opcode, 4012", "Returned to the monitor",
-// "Interrupted at 4005", "Stepped to 4003", "At the stop opcode, 4012".
+// "Interrupted at 4005", "Stepped to 4003", "At the stop opcode, 4012",
+// "Breakpoint at 4005".
 std::string endtext(ActivityEnd how, std::int32_t pc);
 
 // The mnemonic of `op` in upper case, as a sentence names an instruction
@@ -70,11 +72,14 @@ std::string endtext(ActivityEnd how, std::int32_t pc);
 std::string mnemonictext(std::uint8_t op, const char *const *opnames);
 
 // The sentence about instructions that are not emulated, or an empty text
-// when the activity met none: "HLT at 4012 is not emulated: the program went
-// on (3 such warnings, see the log)". `opnames` are the machine's mnemonic
-// texts.
-std::string unemulatedtext(const activity &a, const char *const *opnames);
+// when the activity met none: "RST 5 at 4012 is not emulated: the program
+// went on (3 such warnings, see the log /tmp/TavroLog.txt)". A HLT, which
+// a program means as its end, is named as the likely reason the program
+// ran on. `opnames` are the machine's mnemonic texts; `log` the log's path
+// (the sentence says "see the log" alone when it is empty).
+std::string unemulatedtext(const activity &a, const char *const *opnames, const std::string &log);
 
-// The whole status after a run or step: how it ended, the statistics, and
-// the sentence about not-emulated instructions if any, joined by " · ".
+// The whole status after a run or step, what matters first: the sentence
+// about not-emulated instructions if any, how the run ended, and the
+// statistics, joined by " · ". The sentence names the log at logpath.
 std::string statusline(ActivityEnd how, const task85 &t, std::uint32_t khz);

@@ -342,6 +342,42 @@ ProgFormat progformatof(std::string_view name, std::string_view data)
     return first != std::string_view::npos && data[first] == ':' ? ProgFormat::IntelHex : ProgFormat::Binary;
 }
 
+bool looksliketext(std::string_view data)
+{
+    bool blank = false;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+        } else if (c >= 0x80) {
+            // A UTF-8 sequence: a lead byte and as many continuation bytes
+            // as it announces.
+            const std::size_t more = (c & 0xE0) == 0xC0   ? 1
+                                     : (c & 0xF0) == 0xE0 ? 2
+                                     : (c & 0xF8) == 0xF0 ? 3
+                                                          : 0;
+            if (more == 0 || data.size() - i <= more)
+                return false;
+            for (std::size_t k = 1; k <= more; ++k)
+                if ((static_cast<unsigned char>(data[i + k]) & 0xC0) != 0x80)
+                    return false;
+            i += more;
+        } else if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return blank;
+}
+
+std::string textrefusal(std::string_view name, std::string_view data)
+{
+    if (hasprogextension(name) || progformatof(name, data) != ProgFormat::Binary || !looksliketext(data))
+        return {};
+    return std::string(name) +
+           " is text, not an Intel HEX file, so it was not loaded: a binary program loads from a .bin file "
+           "or with the file type Binary";
+}
+
 bool readprogfile(const std::string &path, std::string_view name, std::string &data, std::string &error)
 {
     const std::string label(name);

@@ -44,6 +44,14 @@ bool hasprogextension(std::string_view path);
 // the program extensions is Intel HEX when the first character other than a
 // blank is a colon, and binary otherwise.
 ProgFormat progformatof(std::string_view name, std::string_view data);
+// Whether `data` reads as text: no byte but printable ASCII, blanks, line
+// ends and UTF-8, and at least one blank or line end.
+bool looksliketext(std::string_view data);
+// For a load that asks no address beforehand: the sentence that refuses a
+// file whose name does not tell its format and which is text but not Intel
+// HEX ("notes.txt is text, not an Intel HEX file: ..."), or an empty text
+// for any other file.
+std::string textrefusal(std::string_view name, std::string_view data);
 
 // Whether a program file of `size` bytes is read at all: not empty, at most
 // PROGFILE_MAX; else false with the sentence ("prog.hex is empty").

@@ -90,6 +90,7 @@ TEST(Texts, EndsAndTheNotEmulatedSentence)
     EXPECT_EQ(endtext(stepend(STEP_EXECUTED), 0x4003), "Stepped to 4003");
     EXPECT_EQ(endtext(stepend(STEP_RETURNED), 0x081C), "Returned to the monitor");
     EXPECT_EQ(endtext(stepend(STEP_AT_STOP), 0x400A), "At the stop opcode, 400A");
+    EXPECT_EQ(endtext(ActivityEnd::Breakpoint, 0x4005), "Breakpoint at 4005");
 
     std::vector<std::string> names(256, "INVALID");
     names[0x76] = "HLT";
@@ -101,40 +102,52 @@ TEST(Texts, EndsAndTheNotEmulatedSentence)
         opnames.push_back(n.c_str());
 
     activity a{};
-    EXPECT_EQ(unemulatedtext(a, opnames.data()), "");
+    EXPECT_EQ(unemulatedtext(a, opnames.data(), "/tmp/TavroLog.txt"), "");
+    // The log is named where it is; a HLT, meant as the program's end, is
+    // named as why the program ran on.
     const struct {
         std::uint8_t op;
         std::int32_t at;
         std::uint64_t count;
+        const char *log;
         const char *sentence;
     } cases[] = {
-        {0x76, 0x4012, 3, "HLT at 4012 is not emulated: the program went on (3 such warnings, see the log)"},
-        {0xEF, 0x4100, 1, "RST 5 at 4100 is not emulated: the program went on (1 such warning, see the log)"},
-        {0xFB, 0x0000, 1234,
-         "Opcode FB at 0000 is not emulated: the program went on (1,234 such warnings, see the log)"},
-        {0x08, 0xFFFF, 2,
+        {0x76, 0x4012, 3, "/tmp/TavroLog.txt",
+         "HLT at 4012 is not emulated: the likely reason the program ran on past it; end a program with RST "
+         "1, "
+         "opcode CF (3 such warnings, see the log /tmp/TavroLog.txt)"},
+        {0xEF, 0x4100, 1, "/home/a b/TavroLog.txt",
+         "RST 5 at 4100 is not emulated: the program went on (1 such warning, see the log /home/a "
+         "b/TavroLog.txt)"},
+        {0xFB, 0x0000, 1234, "/tmp/TavroLog.txt",
+         "Opcode FB at 0000 is not emulated: the program went on (1,234 such warnings, see the log "
+         "/tmp/TavroLog.txt)"},
+        // No log named: the sentence still says where to look.
+        {0x08, 0xFFFF, 2, "",
          "Opcode 08 at FFFF is not emulated: the program went on (2 such warnings, see the log)"},
     };
     for (const auto &c : cases) {
         a.unemulated = c.count;
         a.firstUnemulatedAt = c.at;
         a.firstUnemulatedOp = c.op;
-        EXPECT_EQ(unemulatedtext(a, opnames.data()), c.sentence);
+        EXPECT_EQ(unemulatedtext(a, opnames.data(), c.log), c.sentence);
     }
 }
 
 using StatusLine = MachineTest;
 
-TEST_F(StatusLine, JoinsTheEndTheStatisticsAndTheSentence)
+TEST_F(StatusLine, LeadsWithTheNotEmulatedSentenceThenTheEndThenTheStatistics)
 {
     // MVI A,1 (7), HLT (4, not emulated), stop.
     poke(0x4000, {0x3E, 0x01, 0x76, 0xCF});
     t->stats = {};
     ASSERT_EQ(runtask(*t, display), RUN_STOPPED);
-    EXPECT_EQ(
-        statusline(ActivityEnd::Stopped, *t, CLOCK_KHZ_DEFAULT),
-        "Stopped at the stop opcode, 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 0.000004 s at "
-        "3.072 MHz \u00B7 HLT at 4002 is not emulated: the program went on (1 such warning, see the log)");
+    EXPECT_EQ(statusline(ActivityEnd::Stopped, *t, CLOCK_KHZ_DEFAULT),
+              "HLT at 4002 is not emulated: the likely reason the program ran on past it; end a program with "
+              "RST 1, opcode CF (1 such warning, see the log " +
+                  logpath +
+                  ") \u00B7 Stopped at the stop opcode, 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 "
+                  "0.000004 s at 3.072 MHz");
     // Without such instructions the sentence is left out.
     t->PC = 0x4000;
     t->memory[0x4002] = 0x00;

@@ -300,6 +300,32 @@ TEST(ProgFormatOf, ExtensionDecidesAndAnAddressMeansBinary)
         EXPECT_EQ(progformat(c.name, c.address), c.format) << c.name << " " << c.address;
 }
 
+TEST(TextRefusal, TextThatIsNotIntelHexIsRefusedUnlessItsNameSaysBinary)
+{
+    const std::string refused = " is text, not an Intel HEX file, so it was not loaded: a binary program "
+                                "loads from a .bin file or with "
+                                "the file type Binary";
+    const struct {
+        const char *name;
+        std::string data;
+        bool refuse;
+    } cases[] = {
+        {"notes.txt", "Lab 3: add two numbers\nMVI A,05\n", true},
+        {"notes", "caf\xC3\xA9 au lait\r\n", true},      // UTF-8 text
+        {"blanks", " \n ", true},                        // nothing but blanks
+        {"prog.rom", " \r\n:00000001FF\n", false},       // Intel HEX under any name
+        {"notes.bin", "Lab 3\n", false},                 // the name says binary
+        {"notes.hex", "Lab 3\n", false},                 // and Intel HEX, whose reader says what is wrong
+        {"code", std::string("\x3E\x41\x76", 3), false}, // bytes no text has
+        {"code2", ">A", false},                          // printable, but no blank or line end
+        {"code3", std::string("\x21\x00\x41 \n", 5), false},
+        {"latin1", "caf\xE9 au lait\n", false}, // not UTF-8: taken as bytes
+        {"cut", "caf\xC3", false},              // a UTF-8 sequence cut off
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textrefusal(c.name, c.data), c.refuse ? c.name + refused : std::string()) << c.name;
+}
+
 TEST(IhexWriter, SixteenBytesARecordUpperCaseAndAnEndRecord)
 {
     std::vector<std::uint8_t> mem(MEMSIZE);
