@@ -77,9 +77,11 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # clang-tidy with the checks of .clang-tidy on every source the build
-# compiles (the compile commands of $(BUILD)); any finding fails.
+# compiles (the compile commands of $(BUILD)); any finding fails. The
+# build's compiler is GCC: an option only GCC uses is passed over.
 lint: build
-	@run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.txt 2>&1 \
+	@run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) -extra-arg=-Wno-unused-command-line-argument \
+	  '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.txt 2>&1 \
 	  || { grep -E '(warning|error):' $(BUILD)/lint.txt; exit 1; }
 
 clean:
