@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 
+class runhistory;
+
 // Results of the drivers.
 inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
 inline constexpr int RUN_STOPPED = 1;     // reached the stop opcode
@@ -63,15 +65,19 @@ struct runcontrol {
     // instruction, so a run can go on from a breakpoint); null for none.
     const std::uint8_t *breakpoints = nullptr;
     bool atbreakpoint = false; // the last run ended at a breakpoint
+    // Where the run records each instruction it executes, to be undone
+    // (history.h); null for no record.
+    runhistory *history = nullptr;
 };
 
 // The instructions of one paced slice at `khz`: as many as surely take no
 // more than PACE_STEP_MS of the kit's time.
 std::uint64_t pacedslice(std::uint32_t khz);
 
-// Both drivers add what they execute to t.stats and never clear it.
+// Both drivers add what they execute to t.stats and never clear it. A step
+// with a `history` records its instruction there.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
-int steptask(task85 &t, DisplayServices &ds);
+int steptask(task85 &t, DisplayServices &ds, runhistory *history = nullptr);
 
 // Whether runtask runs the opcode table's handlers inlined for `t`: while
 // every opcode of `t.ophandlers` is bound to its handler of the opcode
