@@ -1,8 +1,8 @@
-// The run history's cost: a GO run recording every instruction into a ring
-// of a million against the same run without it, untraced, for the 16-bit
+// The run history's cost: a GO run recorded in a history of a million
+// instructions against the same run without it, untraced, for the 16-bit
 // delay loop and a program that calls, pushes and stores (the same programs
 // as bench_isa), taking turns in the same iterations; stepping a million
-// instructions back; and the ring's memory.
+// instructions back, and one; and the history's memory.
 #include "core/cpu/exec.h"
 #include "core/cpu/history.h"
 #include "core/cpu/opcodes.h"
@@ -75,14 +75,17 @@ struct nodisplay : DisplayServices {
 };
 
 task85 *machine = nullptr;
-std::unique_ptr<runhistory> ring;
+std::unique_ptr<runhistory> ring; // the history under test
 
-// Runs `program` from 4000, recording into the ring or not; returns the
-// instructions executed.
-std::uint64_t go(const std::vector<std::uint8_t> &program, runhistory *history)
+// Runs `program` from 4000, recorded in `history` or not, after loading it
+// when `load`, else as GO would run it again; returns the instructions
+// executed.
+std::uint64_t go(const std::vector<std::uint8_t> &program, runhistory *history, bool load = true)
 {
-    std::memset(machine->memory, 0, MEMSIZE);
-    std::memcpy(machine->memory + 0x4000, program.data(), program.size());
+    if (load) {
+        std::memset(machine->memory, 0, MEMSIZE);
+        std::memcpy(machine->memory + 0x4000, program.data(), program.size());
+    }
     machine->PC = 0x4000;
     machine->SP = 0x20FF;
     machine->stats = {};
@@ -100,7 +103,8 @@ struct figures {
     double off = 0, on = 0; // instructions per second
 };
 std::map<std::string, figures> results;
-double backrate = 0; // instructions undone per second
+double backmillion = 0, backone = 0; // seconds
+std::size_t millionbytes = 0;        // the history's memory for a million instructions
 
 void recording(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
 {
@@ -112,7 +116,8 @@ void recording(benchmark::State &state, const std::vector<std::uint8_t> &program
         std::uint64_t n[2] = {};
         for (int pass = 0; pass < 2; ++pass) {
             const bool on = offfirst == (pass == 1);
-            ring->clear();
+            if (on)
+                ring->clear();
             const double t0 = cpunow();
             n[on ? 1 : 0] = go(program, on ? ring.get() : nullptr);
             const double took = cpunow() - t0;
@@ -121,7 +126,7 @@ void recording(benchmark::State &state, const std::vector<std::uint8_t> &program
                 state.SetIterationTime(took);
         }
         offfirst = !offfirst;
-        if (n[0] != n[1] || ring->size() != std::min<std::uint64_t>(n[1], ring->capacity())) {
+        if (n[0] != n[1] || ring->size() != n[1]) {
             state.SkipWithError("the recorded run differs");
             return;
         }
@@ -136,34 +141,45 @@ void recording(benchmark::State &state, const std::vector<std::uint8_t> &program
 void BM_DelayLoopRecorded(benchmark::State &state) { recording(state, DELAY, "delay, trace off"); }
 void BM_MixedRecorded(benchmark::State &state) { recording(state, MIXED, "mixed, trace off"); }
 
-// A full ring of the mixed program's last million instructions, undone.
-void BM_StepBackAMillion(benchmark::State &state)
+// A history of a million instructions of the mixed program (four runs
+// after one another, as GO would start them), stepped back all at once, and
+// by one instruction.
+void BM_StepBack(benchmark::State &state)
 {
     tracelevel = traceflag = 0;
-    double sec = 0, undone = 0;
+    double sec[2] = {};
+    double n = 0;
     for (auto _ : state) {
         ring->clear();
         for (int run = 0; run < 4; ++run) // 4 × 278,531 instructions pass the million
-            go(MIXED, ring.get());
-        const double t0 = cpunow();
-        const std::size_t n = ring->undo(*machine, ring->capacity());
-        const double took = cpunow() - t0;
-        state.SetIterationTime(took);
-        if (n != ring->capacity()) {
-            state.SkipWithError("the ring was not full");
+            go(MIXED, ring.get(), run == 0);
+        if (ring->size() != ring->capacity()) {
+            state.SkipWithError("the history is not full");
             return;
         }
-        sec += took;
-        undone += static_cast<double>(n);
+        millionbytes = ring->bytes();
+        double t0 = cpunow();
+        ring->undo(*machine, 1);
+        sec[0] += cpunow() - t0;
+        t0 = cpunow();
+        const std::size_t undone = ring->undo(*machine, ring->capacity());
+        const double took = cpunow() - t0;
+        sec[1] += took;
+        state.SetIterationTime(took);
+        if (undone != ring->capacity() - 1 || !ring->empty()) {
+            state.SkipWithError("stepped back to the wrong place");
+            return;
+        }
+        n += 1;
     }
-    backrate = undone / sec;
-    state.counters["insn/s"] = backrate;
+    backone = sec[0] / n;
+    backmillion = sec[1] / n;
     tracelevel = traceflag = 1;
 }
 
 BENCHMARK(BM_DelayLoopRecorded)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedRecorded)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepBackAMillion)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBack)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 constexpr double SPEED_GOAL = 0.85;        // of the run without history
 constexpr double MEMORY_GOAL = 32;         // MiB for a million instructions
@@ -171,7 +187,7 @@ constexpr double BACK_GOAL_SECONDS = 0.25; // for a million instructions: well u
 
 void summary()
 {
-    std::printf("\nSummary: a GO run recording its history (a ring of %zu) against the same run without, "
+    std::printf("\nSummary: a GO run recorded in a history of %zu instructions against the same run without, "
                 "untraced, instructions per second of processor time\n",
                 runhistory::DEFAULT_CAPACITY);
     for (const auto &[key, f] : results) {
@@ -179,13 +195,16 @@ void summary()
         std::printf("  %-18s %7.1f M/s recorded   %7.1f M/s without   ratio %.2f   goal >= %.2f %s\n",
                     key.c_str(), f.on / 1e6, f.off / 1e6, ratio, SPEED_GOAL, verdict(ratio >= SPEED_GOAL));
     }
-    const double mib = static_cast<double>(sizeof(histstep) * runhistory::DEFAULT_CAPACITY) / (1 << 20);
-    std::printf("  the ring of %zu: %zu bytes a step, %.1f MiB   goal < %.0f MiB %s\n",
-                runhistory::DEFAULT_CAPACITY, sizeof(histstep), mib, MEMORY_GOAL, verdict(mib < MEMORY_GOAL));
-    if (backrate > 0) {
-        const double seconds = 1e6 / backrate;
-        std::printf("  stepping back a million instructions: %.3f s   goal < %.2f s %s\n", seconds,
-                    BACK_GOAL_SECONDS, verdict(seconds < BACK_GOAL_SECONDS));
+    const double mib = static_cast<double>(millionbytes) / (1 << 20);
+    const double most = static_cast<double>(runhistory::MOST_CHECKPOINTS * MEMSIZE) / (1 << 20);
+    std::printf(
+        "  a history of a million instructions: %.1f MiB (at most %.0f MiB, however many runs)   goal < %.0f "
+        "MiB %s\n",
+        mib, most, MEMORY_GOAL, verdict(mib < MEMORY_GOAL && most < MEMORY_GOAL));
+    if (backmillion > 0) {
+        std::printf("  stepping back a million instructions: %.4f s   goal < %.2f s %s\n", backmillion,
+                    BACK_GOAL_SECONDS, verdict(backmillion < BACK_GOAL_SECONDS));
+        std::printf("  stepping back one instruction: %.4f s\n", backone);
     }
 }
 
@@ -194,13 +213,13 @@ void summary()
 int main(int argc, char **argv)
 {
     const auto setup = [](const std::string &) {
-        machine = newtask();
+        machine = inittask();
         loadhandlers(*machine);
         ring = std::make_unique<runhistory>();
         return true;
     };
     return benchmain(argc, argv, {setup, summary, [] {
                                       ring.reset();
-                                      releasetask(machine);
+                                      freetask(machine);
                                   }});
 }

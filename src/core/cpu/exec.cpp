@@ -58,6 +58,13 @@ inline std::uint8_t dispatch(task85 &t)
 }
 [[gnu::cold, gnu::noinline]] void dispatchaside(task85 &t) { t.stats.tstates += dispatch(t); }
 
+// The display of a replay: what it showed was shown when the instructions
+// first ran.
+struct quietdisplay : DisplayServices {
+    void clearDisplay() override {}
+    void appendChar(int) override {}
+};
+
 using paceclock = std::chrono::steady_clock;
 
 // The wall-clock time at which a real kit at `khz` would have executed
@@ -95,7 +102,7 @@ enum class sliceend { spent, returned, stopped, atbreak };
 // The machine's statistics are brought up to date before an entry is
 // served and when the slice ends.
 sliceend handlerslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
-                      const std::uint8_t *breaks, bool traced, runhistory *hist, runtrace &trace,
+                      const std::uint8_t *breaks, bool traced, stepring *hist, runtrace &trace,
                       std::uint64_t &done)
 {
     runtrace cursor = trace;
@@ -265,7 +272,7 @@ inline stepped execute(task85 &r, const slicestart &s)
 // than for any other opcode, and ends as handlerslice does.
 template <bool Traced, bool Breaks, bool Recorded>
 [[gnu::flatten]] sliceend inlinedslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
-                                       const std::uint8_t *breaks, runhistory *hist, runtrace &trace,
+                                       const std::uint8_t *breaks, stepring *hist, runtrace &trace,
                                        std::uint64_t &done)
 {
     runtrace cursor = trace;
@@ -360,7 +367,7 @@ template <bool Traced, bool Breaks, bool Recorded>
 }
 
 using slicerunner = sliceend (*)(task85 &, DisplayServices &, std::uint64_t, bool, const std::uint8_t *,
-                                 runhistory *, runtrace &, std::uint64_t &);
+                                 stepring *, runtrace &, std::uint64_t &);
 
 template <bool Recorded>
 slicerunner inlinedslicefor(bool traced, bool breaks)
@@ -402,6 +409,9 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
     const paceclock::time_point started = pacekhz != 0 ? paceclock::now() : paceclock::time_point{};
     const std::uint64_t startcycles = t.stats.tstates;
     bool atbreak = false;
+    runhistory *history = control != nullptr ? control->history : nullptr;
+    if (history != nullptr)
+        history->beginrun(t);
 
     if (t.memory[t.PC] == STOPOPCODE) {
         result = RUN_STOPPED;
@@ -410,9 +420,8 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         const std::uint64_t fullslice =
             pacekhz != 0 ? std::min(pacedslice(pacekhz), runcontrol::SLICE) : runcontrol::SLICE;
         const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
-        runhistory *hist = control != nullptr ? control->history : nullptr;
         const slicerunner inlined =
-            runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr, hist != nullptr) : nullptr;
+            runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr, false) : nullptr;
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
@@ -427,14 +436,16 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             std::uint64_t i = 0;
             const bool first = executed == 0;
             const sliceend end = inlined != nullptr
-                                     ? inlined(t, ds, slice, first, breaks, hist, trace, i)
-                                     : handlerslice(t, ds, slice, first, breaks, traced, hist, trace, i);
+                                     ? inlined(t, ds, slice, first, breaks, nullptr, trace, i)
+                                     : handlerslice(t, ds, slice, first, breaks, traced, nullptr, trace, i);
             if (end == sliceend::returned)
                 result = RUN_RETURNED;
             else if (end == sliceend::stopped)
                 result = RUN_STOPPED;
             atbreak = end == sliceend::atbreak;
             executed += i;
+            if (history != nullptr)
+                history->ran(t, i);
             if (result != RUN_INTERRUPTED || atbreak)
                 break;
             if (control != nullptr) {
@@ -456,8 +467,33 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         control->executed = executed;
         control->atbreakpoint = atbreak;
     }
+    if (history != nullptr)
+        history->endrun(t);
     endlog();
     return result;
+}
+
+std::uint64_t replaytask(task85 &t, std::uint64_t n, stepring *detail)
+{
+    // Quiet: what the instructions warn of was written when they first ran.
+    const bool full = logfull;
+    logfull = true;
+    quietdisplay ds;
+    runtrace trace;
+    const slicerunner inlined = runsinlined(t) ? inlinedslicefor(false, false, detail != nullptr) : nullptr;
+    std::uint64_t done = 0;
+    while (done < n) {
+        std::uint64_t i = 0;
+        const std::uint64_t slice = std::min(n - done, runcontrol::SLICE);
+        const sliceend end = inlined != nullptr
+                                 ? inlined(t, ds, slice, false, nullptr, detail, trace, i)
+                                 : handlerslice(t, ds, slice, false, nullptr, false, detail, trace, i);
+        done += i;
+        if (end != sliceend::spent || i == 0)
+            break;
+    }
+    logfull = full;
+    return done;
 }
 
 int steptask(task85 &t, DisplayServices &ds, runhistory *history)
@@ -469,19 +505,19 @@ int steptask(task85 &t, DisplayServices &ds, runhistory *history)
     } else {
         if (tracing())
             tracetask(t);
-        const bool entry = isentry(t.PC);
-        const std::uint8_t entryold = t.memory[t.PC];
+        if (history != nullptr)
+            history->beginrun(t);
         if (serveentry(t, ds)) {
             result = STEP_RETURNED;
         } else {
-            if (history != nullptr && entry)
-                history->recordentry(t, entryold);
-            else if (history != nullptr)
-                history->record(t);
             t.stats.tstates += dispatch(t);
             ++t.stats.instructions;
+            if (history != nullptr)
+                history->ran(t, 1);
             tracetask(t);
         }
+        if (history != nullptr)
+            history->endrun(t);
     }
     endlog();
     return result;

@@ -20,6 +20,7 @@
 #include <functional>
 
 class runhistory;
+class stepring;
 
 // Results of the drivers.
 inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
@@ -65,8 +66,8 @@ struct runcontrol {
     // instruction, so a run can go on from a breakpoint); null for none.
     const std::uint8_t *breakpoints = nullptr;
     bool atbreakpoint = false; // the last run ended at a breakpoint
-    // Where the run records each instruction it executes, to be undone
-    // (history.h); null for no record.
+    // The history the run is recorded in, to be stepped back (history.h);
+    // null for none.
     runhistory *history = nullptr;
 };
 
@@ -75,9 +76,16 @@ struct runcontrol {
 std::uint64_t pacedslice(std::uint32_t khz);
 
 // Both drivers add what they execute to t.stats and never clear it. A step
-// with a `history` records its instruction there.
+// with a `history` is recorded there.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
 int steptask(task85 &t, DisplayServices &ds, runhistory *history = nullptr);
+
+// Executes `n` instructions from PC as a run without breakpoints or limit
+// would, quietly: no trace, log, warning or display (for the history, which
+// replays what has run before). With `detail`, each instruction's undo
+// record goes there. Returns how many were executed: fewer only where a run
+// would end (the stop opcode, the return-to-monitor entry).
+std::uint64_t replaytask(task85 &t, std::uint64_t n, stepring *detail = nullptr);
 
 // Whether runtask runs the opcode table's handlers inlined for `t`: while
 // every opcode of `t.ophandlers` is bound to its handler of the opcode

@@ -1,11 +1,17 @@
-// The run history: for each instruction a program ran (a GO run or a
-// single step), what undoes it. A bounded ring of steps, each the
-// registers, flags, PC and SP before the instruction, the low byte of the
-// T-state count, and the old value of each memory byte the instruction may
-// write (at most two). Undoing a step writes those back, so stepping back
-// restores registers, flags and memory exactly. The execution drivers
-// (exec.cpp) fill it when runcontrol::history, or steptask's argument, is
-// set; nothing else writes to it but clear().
+// The run history: the instructions a program ran (GO runs and single
+// steps), to be stepped back. Two parts:
+// - runhistory, which the drivers keep while a program runs: checkpoints of
+//   the machine (registers, activity and memory) at the start of each run or
+//   step that does not go on from where the last one ended, and every
+//   CHECKPOINT_EVERY instructions. Going back replays the instructions from
+//   the checkpoint before the point wanted, quietly (no display, log or
+//   warning), which gives the machine exactly as it was; a run pays only for
+//   the checkpoints.
+// - stepring, the detail of single instructions: for each one the
+//   registers, flags, PC and SP before it, the low byte of the T-state count,
+//   and the old value of each byte it may write (at most two). A replay fills
+//   it for the History list (what each instruction changed); undoing a step
+//   writes those back.
 #pragma once
 
 #include "core/cpu/entries.h"
@@ -13,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -145,12 +152,9 @@ struct histcursor {
     }
 };
 
-class runhistory {
+class stepring {
 public:
-    // The bound by default: the last million instructions (26 MB).
-    static constexpr std::size_t DEFAULT_CAPACITY = 1'000'000;
-
-    explicit runhistory(std::size_t capacity = DEFAULT_CAPACITY);
+    explicit stepring(std::size_t capacity);
 
     std::size_t capacity() const { return ring.size(); }
     // The steps kept, at most capacity().
@@ -195,8 +199,74 @@ private:
 // instruction, applied to `t` (the activity's counts stay).
 void applystep(task85 &t, const histstep &e);
 
-// Applies the newest `steps` steps of `h` to `view`, newest first: a copy of
-// the machine (registers and its own memory) becomes the machine as it was
-// `steps` instructions ago, for a front end that shows a past state without
-// changing anything.
-void rewind(const runhistory &h, std::size_t steps, task85 &view);
+class runhistory {
+public:
+    // The bound by default: the last million instructions.
+    static constexpr std::size_t DEFAULT_CAPACITY = 1'000'000;
+    // A checkpoint at least this often in a long run, so a step back
+    // replays at most so many instructions.
+    static constexpr std::uint64_t CHECKPOINT_EVERY = std::uint64_t{1} << 18;
+    // At most so many checkpoints (64 KiB of memory each) are kept; past
+    // that the oldest go, with the instructions only they could replay.
+    static constexpr std::size_t MOST_CHECKPOINTS = 256;
+
+    explicit runhistory(std::size_t capacity = DEFAULT_CAPACITY);
+
+    std::size_t capacity() const { return bound; }
+    // The instructions that can be stepped back, at most capacity().
+    std::size_t size() const { return static_cast<std::size_t>(total - oldest()); }
+    bool empty() const { return size() == 0; }
+    // Forgets everything: the machine's present is the start of the history.
+    void clear();
+    // The memory the checkpoints hold now.
+    std::size_t bytes() const;
+
+    // The drivers' part: a run or a step begins on `t`; the run executed
+    // `executed` more instructions (at a slice's end, `t` up to date); it
+    // ended. A run that begins where the last one did not end (GO and the
+    // SSTEP prompt set PC and clear the activity) starts from a new
+    // checkpoint; memory changed since (a change the user made that no one
+    // reported) ends the history first.
+    void beginrun(const task85 &t);
+    void ran(const task85 &t, std::uint64_t executed);
+    void endrun(const task85 &t);
+
+    // Undoes the newest instruction on `t`, or the newest `n` (fewer when
+    // fewer are kept), leaving `t` exactly as before them: memory,
+    // registers, flags and the activity's counts. Return how many.
+    bool undo(task85 &t) { return undo(t, 1) == 1; }
+    std::size_t undo(task85 &t, std::size_t n);
+    // Undoes instructions until `stop` holds for the state reached, or to the
+    // start of the history; at least one. Returns how many were undone.
+    std::size_t undountil(task85 &t, const std::function<bool(const task85 &)> &stop);
+
+    // The newest `count` instructions in detail, newest first (fewer when
+    // fewer are kept), replayed on a copy of `t`: `t` is not changed.
+    std::vector<histstep> recent(const task85 &t, std::size_t count) const;
+    // The machine as it was `back` instructions ago (at most size()), into
+    // `view`: a copy of the machine (its handler table) with memory of its
+    // own. The machine is not changed.
+    void stateat(std::size_t back, task85 &view) const;
+
+private:
+    struct checkpoint {
+        std::uint64_t index; // the instructions recorded before it
+        task85 regs;         // registers, flags and activity; no memory
+        std::vector<std::uint8_t> memory;
+    };
+    std::uint64_t oldest() const;
+    void takecheckpoint(const task85 &t);
+    // The last checkpoint at or before `index`.
+    const checkpoint &pointbefore(std::uint64_t index) const;
+    // Puts `m` at `index`: the checkpoint before it, then the replay.
+    void seek(task85 &m, std::uint64_t index) const;
+    void notepresent(const task85 &t);
+
+    std::size_t bound;
+    std::deque<checkpoint> points;
+    std::uint64_t total = 0;      // instructions recorded since the history began
+    std::uint64_t dropped = 0;    // of them, the oldest that the bound let go
+    std::uint64_t sincepoint = 0; // of them since the last checkpoint
+    task85 present{};             // registers and activity where the last run ended
+    std::uint64_t presentsum = 0; // and a checksum of memory there
+};

@@ -242,6 +242,12 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
         testing::internal::CaptureStderr();
         std::uint64_t ran = 0;
         for (int part = 0; part < 4; ++part) {
+            if (part > 0 && below(4) == 0) {
+                // As GO or the SSTEP prompt does between two runs: a PC of
+                // the user's and the activity cleared.
+                t->PC = origin + static_cast<std::int32_t>(below(64)) & 0xFFFF;
+                t->stats = {};
+            }
             if (below(2) == 0) {
                 control.limit = 1 + below(2000);
                 control.breakpoints = below(3) == 0 ? breaks.data() : nullptr;
@@ -258,11 +264,23 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
         testing::internal::GetCapturedStderr();
         const std::string log = logtext();
         ASSERT_EQ(history.size(), ran);
-        ASSERT_EQ(t->stats.instructions - start.instructions, ran);
         recorded += ran;
-        for (std::size_t i = 0; i < history.size(); ++i) {
-            const std::uint16_t pc = history.step(i).pc;
-            entries += pc == CLEARENTRY || pc == CHARENTRY;
+        // The detail of every instruction, replayed, undoes them too.
+        {
+            std::vector<std::uint8_t> copy(t->memory, t->memory + MEMSIZE);
+            task85 view = *t;
+            view.memory = copy.data();
+            const std::vector<histstep> steps = history.recent(*t, ran);
+            ASSERT_EQ(steps.size(), ran);
+            for (const histstep &e : steps) {
+                applystep(view, e);
+                entries += e.pc == CLEARENTRY || e.pc == CHARENTRY;
+            }
+            state back = stateof(view);
+            back.instructions = start.instructions, back.tstates = start.tstates;
+            back.unemulated = start.unemulated;
+            ASSERT_EQ(back, start);
+            ASSERT_TRUE(copy == startmemory) << "memory differs after the detail";
         }
 
         EXPECT_EQ(history.undo(*t, ran + 5), ran);
@@ -349,14 +367,76 @@ TEST_F(History, TheBoundDropsTheOldestAndBackStopsAtTheStartOfWhatIsKept)
     ASSERT_EQ(runtask(*t, ds, &control), RUN_STOPPED);
     ASSERT_EQ(control.executed, 82u);
     EXPECT_EQ(history.size(), 10u);
-    EXPECT_EQ(history.step(0).pc, 0x4009) << "the newest is the last JNZ";
-    EXPECT_EQ(history.step(9).pc, 0x4007) << "the oldest kept, the CPI of the 18th pass";
+    const std::vector<histstep> kept = history.recent(*t, 1000);
+    ASSERT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept[0].pc, 0x4009) << "the newest is the last JNZ";
+    EXPECT_EQ(kept[9].pc, 0x4007) << "the oldest kept, the CPI of the 18th pass";
 
     EXPECT_EQ(history.undo(*t, 1000), 10u);
     EXPECT_EQ(stateof(*t), at72);
     EXPECT_EQ(t->memory[0x3000], byte72);
     EXPECT_FALSE(history.undo(*t));
     EXPECT_EQ(stateof(*t), at72);
+}
+
+// A run long enough for several checkpoints: back by any number of
+// instructions is the machine of a run limited to that many fewer.
+TEST_F(History, BackAcrossCheckpointsIsTheShorterRun)
+{
+    // The 16-bit delay loop, forever: LXI B,FFFF; DCX B; MOV A,B; ORA C;
+    // JNZ 4003; JMP 4000.
+    const std::vector<std::uint8_t> program = {0x01, 0xFF, 0xFF, 0x0B, 0x78, 0xB1,
+                                               0xC2, 0x03, 0x40, 0xC3, 0x00, 0x40};
+    nodisplay ds;
+    const auto runfor = [&](std::uint64_t n, runhistory *history) {
+        std::memset(t->memory, 0, MEMSIZE);
+        std::memcpy(t->memory + 0x4000, program.data(), program.size());
+        t->PC = 0x4000;
+        t->stats = {};
+        runcontrol control;
+        control.limit = n;
+        control.history = history;
+        runtask(*t, ds, &control);
+    };
+    constexpr std::uint64_t LONG = 3 * runhistory::CHECKPOINT_EVERY + 12345;
+    runhistory history;
+    runfor(LONG, &history);
+    ASSERT_EQ(history.size(), LONG);
+    std::uint64_t at = LONG;
+    for (const std::uint64_t back : {std::uint64_t{1}, runhistory::CHECKPOINT_EVERY, std::uint64_t{12345},
+                                     2 * runhistory::CHECKPOINT_EVERY - 12345, std::uint64_t{1}}) {
+        SCOPED_TRACE(back);
+        ASSERT_EQ(history.undo(*t, back), back);
+        at -= back;
+        const state undone = stateof(*t);
+        runfor(at, nullptr);
+        EXPECT_EQ(undone, stateof(*t));
+        EXPECT_EQ(history.size(), at);
+        // The machine is back as the undo left it, for the next.
+        history.stateat(0, *t);
+    }
+}
+
+// Memory changed between two runs, by a change nobody reported, ends the
+// history: stepping back never undoes it.
+TEST_F(History, AnUnreportedChangeOfMemoryEndsTheHistory)
+{
+    nodisplay ds;
+    std::memcpy(t->memory + 0x4000, LOOP.data(), LOOP.size());
+    t->PC = 0x4000;
+    runhistory history;
+    runcontrol control;
+    control.history = &history;
+    control.limit = 5;
+    runtask(*t, ds, &control);
+    ASSERT_EQ(history.size(), 5u);
+    runtask(*t, ds, &control);
+    EXPECT_EQ(history.size(), 10u) << "a run that goes on adds to the history";
+    t->memory[0x3100] = 0x99;
+    runtask(*t, ds, &control);
+    EXPECT_EQ(history.size(), 5u) << "only the run after the change";
+    history.undo(*t, 100);
+    EXPECT_EQ(t->memory[0x3100], 0x99);
 }
 
 // Back to a predicate stops at the first state, going back, where it holds;
