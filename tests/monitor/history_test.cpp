@@ -4,6 +4,7 @@
 // edit (keys that store, a debugger edit, a program load) ends the history.
 #include "core/files/hex.h"
 #include "core/files/progfile.h"
+#include "monitor/historyview.h"
 #include "monitor/session.h"
 #include "support/tmpdir.h"
 
@@ -170,6 +171,41 @@ TEST_F(SessionHistory, AUsersEditEndsTheHistory)
     // Moving about the menus and reading memory stores nothing.
     type("esc g cr cr 4000 cr esc s cr cr 3000 cr esc");
     EXPECT_EQ(session.history()->size(), 14u);
+}
+
+// The History list after the run: newest first, what each instruction
+// changed (registers, flags, memory), and how often each address ran.
+TEST_F(SessionHistory, TheListSaysWhatEachInstructionChangedAndHowOftenItRan)
+{
+    type("g cr cr 4000 cr");
+    const std::vector<HistoryRow> rows = historyRows(machine(), *session.history());
+    ASSERT_EQ(rows.size(), 14u);
+    struct Row {
+        std::uint16_t address;
+        const char *text, *changes;
+        std::size_t runs;
+    };
+    const Row newest[] = {
+        {0x4009, "JNZ 4005H", "", 3},
+        {0x4007, "CPI 03H", "F: 05\u219254", 3},
+        {0x4006, "MOV M,A", "3000: 02\u219203", 3},
+        {0x4005, "INR A", "A: 02\u219203, F: 85\u219205", 3},
+    };
+    for (std::size_t i = 0; i < std::size(newest); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].address, newest[i].address);
+        EXPECT_EQ(rows[i].text, newest[i].text);
+        EXPECT_EQ(rows[i].changes, newest[i].changes);
+        EXPECT_EQ(rows[i].runs, newest[i].runs);
+    }
+    EXPECT_EQ(rows[13].address, 0x4000);
+    EXPECT_EQ(rows[13].changes, "") << "MVI A,00 over A = 00";
+    EXPECT_EQ(rows[12].changes, "H: 00\u219230");
+    EXPECT_EQ(rows[12].runs, 1u);
+    EXPECT_EQ(historySpoken(rows[3]), "4005 INR A, changed A: 02\u219203, F: 85\u219205, ran 3 times");
+    // Listing changes nothing.
+    EXPECT_EQ(session.history()->size(), 14u);
+    EXPECT_EQ(machine().A, 3);
 }
 
 TEST(SessionHistoryOff, IsOffByDefaultAndSaysSo)
