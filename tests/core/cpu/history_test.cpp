@@ -245,7 +245,7 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
             if (part > 0 && below(4) == 0) {
                 // As GO or the SSTEP prompt does between two runs: a PC of
                 // the user's and the activity cleared.
-                t->PC = origin + static_cast<std::int32_t>(below(64)) & 0xFFFF;
+                t->PC = (origin + static_cast<std::int32_t>(below(64))) & 0xFFFF;
                 t->stats = {};
             }
             if (below(2) == 0) {
