@@ -3,9 +3,10 @@
 // instructions from PC with a breakpoint button on each line; a memory view
 // of 16 bytes a row with their ASCII text that follows PC, HL or SP or a
 // typed address, whose bytes can be edited; the list of breakpoints; and
-// the history: Step back, Back to breakpoint, and the last instructions
-// that ran, newest first, each with what it changed and a button that goes
-// back to before it.
+// the history (collapsed at first, so the desktop page fits its screen):
+// Step back, Back to breakpoint, and the last instructions that ran, newest
+// first, each with what it changed and a button that goes back to before
+// it.
 // The kit reads the machine for it (monitor/debugview.h) and takes its
 // edits as changes of the machine, saved as after any completed command.
 // Nothing can be edited while a program runs; during a run the view follows
@@ -302,6 +303,7 @@ function stepBack(back) {
 function buildHistory() {
   $('step-back').addEventListener('click', () => stepBack(() => wasm._tavro_step_back()));
   $('back-to-breakpoint').addEventListener('click', () => stepBack(() => wasm._tavro_back_to_breakpoint()));
+  $('debug-history').addEventListener('toggle', () => refreshDebugger());
   $('history').tBodies[0].addEventListener('click', (e) => {
     const b = e.target.closest('button');
     if (b)
@@ -310,6 +312,8 @@ function buildHistory() {
 }
 
 function showHistory() {
+  if (!$('debug-history').open)
+    return;
   const {size, rows} = JSON.parse(textAt(wasm._tavro_history()));
   $('history-size').textContent = size === 1 ? '1 instruction to step back' :
     size.toLocaleString('en-US') + ' instructions to step back';

@@ -1098,6 +1098,8 @@ describe('the debugger view', () => {
     const page = await openKit(undefined, {width: 1366, height: 768});
     // 4000: MVI A,00; loop: INR A; CPI 03; JNZ loop; CF: 1 + 3 × 3 instructions.
     await type(page, 'esc s cr cr 4000 cr 3e cr 00 cr 3c cr fe cr 03 cr c2 cr 02 cr 40 cr cf cr esc g cr cr 4000 cr');
+    assert.equal(await page.evaluate("document.getElementById('debug-history').open"), false, 'collapsed at first');
+    await page.click('#debug-history > summary');
     const text = (id) => page.evaluate(`document.getElementById('${id}').textContent`);
     const rows = () => page.evaluate(`Array.from(document.querySelectorAll('#history tbody tr'))
       .map((r) => Array.from(r.cells).slice(1).map((c) => c.textContent))`);
