@@ -204,7 +204,7 @@ void summary()
     if (backmillion > 0) {
         std::printf("  stepping back a million instructions: %.4f s   goal < %.2f s %s\n", backmillion,
                     BACK_GOAL_SECONDS, verdict(backmillion < BACK_GOAL_SECONDS));
-        std::printf("  stepping back one instruction: %.4f s\n", backone);
+        std::printf("  stepping back one instruction: %.3f ms\n", backone * 1e3);
     }
 }
 
