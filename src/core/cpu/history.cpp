@@ -26,12 +26,6 @@ stepring::stepring(std::size_t capacity)
     : ring(capacity > 0 ? capacity : 1)
 {}
 
-void stepring::clear()
-{
-    head = 0;
-    count = 0;
-}
-
 const histstep &stepring::step(std::size_t back) const
 {
     const std::size_t n = ring.size();
@@ -92,44 +86,6 @@ void applystep(task85 &t, const histstep &e)
     t.S = e.s;
     t.Z = e.z;
     t.AC = e.ac;
-}
-
-bool stepring::undo(task85 &t)
-{
-    if (count == 0)
-        return false;
-    const histstep &e = step(0);
-    applystep(t, e);
-    // A GO or the SSTEP prompt clears the activity: a step from before it
-    // is no longer counted there.
-    if (t.stats.instructions > 0) {
-        --t.stats.instructions;
-        t.stats.tstates -= static_cast<std::uint8_t>(t.stats.tstates - e.tlow);
-        if (t.stats.unemulated >= e.unemulated)
-            t.stats.unemulated -= e.unemulated;
-    }
-    head = head == 0 ? ring.size() - 1 : head - 1;
-    --count;
-    return true;
-}
-
-std::size_t stepring::undo(task85 &t, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n && undo(t))
-        ++done;
-    return done;
-}
-
-std::size_t stepring::undountil(task85 &t, const std::function<bool(const task85 &)> &stop)
-{
-    std::size_t done = 0;
-    while (undo(t)) {
-        ++done;
-        if (stop(t))
-            break;
-    }
-    return done;
 }
 
 // ---------------------------------------------------------------------------

@@ -152,6 +152,7 @@ struct histcursor {
     }
 };
 
+// The newest steps, as many as it holds; the oldest go first.
 class stepring {
 public:
     explicit stepring(std::size_t capacity);
@@ -160,8 +161,6 @@ public:
     // The steps kept, at most capacity().
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    // Forgets every step: the machine's present is the start of the history.
-    void clear();
 
     // The step `back` instructions ago: 0 is the newest (the last
     // instruction that ran), size() - 1 the oldest kept.
@@ -178,16 +177,6 @@ public:
     // cursor handed back after `added` more steps.
     histcursor cursor() { return {ring.data() + head, ring.data(), ring.data() + ring.size()}; }
     void commit(const histcursor &c, std::uint64_t added);
-
-    // Undoes the newest step on `t`: memory, registers, flags, and (while the
-    // activity has counted it) the instruction, its T-states and a warning of
-    // one not emulated. False, changing nothing, when the history is empty.
-    bool undo(task85 &t);
-    // Undoes steps until `stop` holds for the state reached or the history
-    // is empty; at least one. Returns how many were undone.
-    std::size_t undountil(task85 &t, const std::function<bool(const task85 &)> &stop);
-    // Undoes the newest `n` steps (fewer when fewer are kept).
-    std::size_t undo(task85 &t, std::size_t n);
 
 private:
     std::vector<histstep> ring;
@@ -231,10 +220,9 @@ public:
     void ran(const task85 &t, std::uint64_t executed);
     void endrun(const task85 &t);
 
-    // Undoes the newest instruction on `t`, or the newest `n` (fewer when
-    // fewer are kept), leaving `t` exactly as before them: memory,
-    // registers, flags and the activity's counts. Return how many.
-    bool undo(task85 &t) { return undo(t, 1) == 1; }
+    // Undoes the newest `n` instructions on `t` (fewer when fewer are kept),
+    // leaving `t` exactly as before them: memory, registers, flags and the
+    // activity's counts. Returns how many.
     std::size_t undo(task85 &t, std::size_t n);
     // Undoes instructions until `stop` holds for the state reached, or to the
     // start of the history; at least one. Returns how many were undone.

@@ -285,7 +285,7 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
 
         EXPECT_EQ(history.undo(*t, ran + 5), ran);
         EXPECT_TRUE(history.empty());
-        EXPECT_FALSE(history.undo(*t));
+        EXPECT_EQ(history.undo(*t, 1), 0u);
         ASSERT_EQ(stateof(*t), start);
         ASSERT_TRUE(std::memcmp(startmemory.data(), t->memory, MEMSIZE) == 0) << "memory differs";
         ASSERT_TRUE(logtext() == log) << "stepping back wrote to the log";
@@ -375,7 +375,7 @@ TEST_F(History, TheBoundDropsTheOldestAndBackStopsAtTheStartOfWhatIsKept)
     EXPECT_EQ(history.undo(*t, 1000), 10u);
     EXPECT_EQ(stateof(*t), at72);
     EXPECT_EQ(t->memory[0x3000], byte72);
-    EXPECT_FALSE(history.undo(*t));
+    EXPECT_EQ(history.undo(*t, 1), 0u);
     EXPECT_EQ(stateof(*t), at72);
 }
 
