@@ -12,11 +12,12 @@ struct HostWord {
     WordKind kind;
 };
 
-constexpr std::array<HostWord, 4> HOST_WORDS = {{
+constexpr std::array<HostWord, 5> HOST_WORDS = {{
     {"CTL", WordKind::Ctl},
     {"SHF", WordKind::Shf},
     {"REGS", WordKind::Regs},
     {"TIME", WordKind::Time},
+    {"BACK", WordKind::Back},
 }};
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -87,7 +88,7 @@ bool parsekeys(const std::string &text, const std::string &origin, bool oneline,
     return true;
 }
 
-const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed]\n"
+const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed] [--history N]\n"
                           "                 [--load FILE[@ADDR]]... [--save FILE START END]... [KEY...]\n"
                           "       tavro-cli [--load FILE[@ADDR]]... --list START END\n"
                           "\n"
@@ -116,6 +117,9 @@ const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-spe
                           "  TIME      prints one line on the last program activity (the GO run, or\n"
                           "            the single steps since SSTEP was chosen): \"N instructions,\n"
                           "            M T-states, S s at F MHz\"\n"
+                          "  BACK      steps back one instruction of the history (--history) and\n"
+                          "            prints the display; with nothing to step back it says why on\n"
+                          "            standard error\n"
                           "\n"
                           "Options:\n"
                           "  --limit N  interrupt a run (GO) after N instructions; the kit then shows\n"
@@ -126,6 +130,10 @@ const char *const USAGE = "Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-spe
                           "  --kit-speed\n"
                           "             runs programs as fast as a real kit at the clock frequency,\n"
                           "             so each display text comes when the kit would show it\n"
+                          "  --history N\n"
+                          "             records the last N instructions of runs and single steps\n"
+                          "             (off by default), for BACK; a key that stores a byte or a\n"
+                          "             register, or a --load, ends the history\n"
                           "  --load FILE[@ADDR]\n"
                           "             loads a program file into memory before the first key, in\n"
                           "             the order given: Intel HEX (.hex, .ihx, .ihex; its records\n"

@@ -19,6 +19,7 @@ enum class WordKind {
     Shf,  // toggles the SHF box, which does nothing
     Regs, // prints the registers box
     Time, // prints the instructions, T-states and time of the last program activity
+    Back, // steps back one instruction of the history (--history)
 };
 
 struct ScriptWord {

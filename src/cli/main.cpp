@@ -45,6 +45,9 @@ constexpr int EXIT_NOTSAVED = 4;
 constexpr int EXIT_NOOUTPUT = 5;
 constexpr int EXIT_INUSE = 6;
 
+// The longest history --history takes: 100 million instructions, 2.6 GB.
+constexpr std::uint64_t HISTORY_MOST = 100'000'000;
+
 void printline(const std::string &text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -57,7 +60,11 @@ void printline(const std::string &text)
 // each run or step that met some.
 class Console : public KitHost {
 public:
-    void showDisplay(const std::string &text, bool) override { printline(text); }
+    void showDisplay(const std::string &text, bool) override
+    {
+        printline(text);
+        ++shown;
+    }
     void activityEnded(ActivityEnd) override
     {
         if (!session->metUnemulated())
@@ -67,10 +74,11 @@ public:
     }
 
     KitSession *session = nullptr;
+    int shown = 0; // display texts printed so far
 };
 
 // One word of the script; true when it pressed a key.
-bool press(KitSession &session, const ScriptWord &w)
+bool press(KitSession &session, Console &console, const ScriptWord &w)
 {
     switch (w.kind) {
     case WordKind::Key:
@@ -86,6 +94,18 @@ bool press(KitSession &session, const ScriptWord &w)
     case WordKind::Time:
         printline(session.timeLineText());
         break;
+    case WordKind::Back: {
+        // The display as after a key: shown by the step back itself while
+        // single stepping, else as it stands.
+        const int before = console.shown;
+        if (!session.stepBack()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tavro-cli: %s\n", session.status().c_str());
+        }
+        if (console.shown == before)
+            printline(session.display());
+        break;
+    }
     }
     return false;
 }
@@ -181,6 +201,7 @@ int main(int argc, char **argv)
     std::uint64_t limit = 0;
     std::uint32_t clockKhz = CLOCK_KHZ_DEFAULT;
     bool kitSpeed = false;
+    std::uint64_t history = 0;
     std::vector<LoadRequest> loads;
     std::vector<SaveRequest> saves;
     std::vector<ScriptWord> keys;
@@ -203,6 +224,18 @@ int main(int argc, char **argv)
             if (limit == 0)
                 return badinput("option \"--limit\" needs a whole number from 1 up, not \"" +
                                 std::string(value) + "\" (" + valueAt + ")");
+            continue;
+        }
+        if (isoption(arg, "--history")) {
+            std::string valueAt;
+            const char *value = optionvalue(argc, argv, i, valueAt);
+            if (value == nullptr)
+                return badinput("option \"--history\" (" + where + ") needs a number of instructions");
+            history = parsecount(value);
+            if (history == 0 || history > HISTORY_MOST)
+                return badinput("option \"--history\" needs a whole number from 1 to " +
+                                grouped(HISTORY_MOST) + ", not \"" + std::string(value) + "\" (" + valueAt +
+                                ")");
             continue;
         }
         if (arg == "--kit-speed") {
@@ -293,6 +326,7 @@ int main(int argc, char **argv)
     session.start();
     for (const LoadRequest &load : loads)
         session.loadProgram(load.path, load.image);
+    session.setHistory(history);
 
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
     runstop = &session.stopFlag();
@@ -304,7 +338,7 @@ int main(int argc, char **argv)
     for (const ScriptWord &w : keys) {
         if (quitting)
             break;
-        if (!press(session, w))
+        if (!press(session, console, w))
             continue;
         if (const logtrouble &trouble = session.logTrouble(); !trouble.text.empty() && !trouble.onstderr)
             std::fprintf(stderr, "tavro-cli: %s\n", trouble.text.c_str());

@@ -492,9 +492,11 @@ void KeypadMonitor::dataDigit(int code)
 
 void KeypadMonitor::storeAndAdvance()
 {
-    if (display.size() >= 8)
+    if (display.size() >= 8) {
         task->memory[memAddr] =
             static_cast<std::uint8_t>(digitValue(display[6]) * 16 + digitValue(display[7]));
+        host.machineEdited();
+    }
     memAddr = static_cast<std::uint16_t>(memAddr + 1);
     showMemory(memAddr);
 }
@@ -561,6 +563,7 @@ void KeypadMonitor::storeRegister()
         task->*reg.word = value & 0xFFFF;
         break;
     }
+    host.machineEdited();
     state = state + 1;
 }
 
@@ -609,7 +612,7 @@ void KeypadMonitor::stepFromPC()
 
 void KeypadMonitor::stepOnce()
 {
-    const int result = steptask(*task, *this);
+    const int result = steptask(*task, *this, control != nullptr ? control->history : nullptr);
     switch (result) {
     case STEP_AT_STOP:
         prompt("COMAND=", Command);
@@ -624,6 +627,14 @@ void KeypadMonitor::stepOnce()
         break;
     }
     host.activityEnded(stepend(result));
+}
+
+void KeypadMonitor::machineRestored()
+{
+    if (state == Stepping)
+        showMemory(static_cast<std::uint16_t>(task->PC));
+    else
+        stale = true;
 }
 
 void KeypadMonitor::clearDisplay()
@@ -660,6 +671,7 @@ void KeypadMonitor::blockMove()
         source.push_back(task->memory[addr16(a)]);
     for (std::size_t i = 0; i < source.size(); ++i)
         task->memory[addr16(d + static_cast<std::int32_t>(i))] = source[i];
+    host.machineEdited();
 }
 
 void KeypadMonitor::blockFill()
@@ -667,6 +679,7 @@ void KeypadMonitor::blockFill()
     const auto byte = static_cast<std::uint8_t>(blockStart);
     for (std::int32_t d = blockDest; d <= blockEnd; ++d)
         task->memory[addr16(d)] = byte;
+    host.machineEdited();
 }
 
 void KeypadMonitor::blockCompare()

@@ -29,6 +29,9 @@ public:
     // the task's stats hold the last program activity: the GO run, or the
     // single steps since SSTEP was chosen.
     virtual void activityEnded(ActivityEnd) {}
+    // A key has stored into memory or a register (a byte, a register, a
+    // block move or fill): the user's own change.
+    virtual void machineEdited() {}
 
 protected:
     ~MonitorHost() = default;
@@ -127,6 +130,10 @@ public:
     // shows for editing is read afresh before the next key acts on it, so
     // that key never stores the old value back.
     void machineChanged() { stale = true; }
+    // The machine was put back to an earlier state (a step back): while
+    // single stepping the display shows the restored PC and its byte, as a
+    // step does; elsewhere it is as after machineChanged.
+    void machineRestored();
 
     // What the host shows: the display text (at most 8 characters), the CTL
     // flag as last read at CR, and the state the keys have led to.

@@ -315,8 +315,80 @@ bool KitSession::saveProgram(const std::string &path, std::string_view name, std
 
 void KitSession::machineChanged()
 {
+    machineEdited();
     monitor.machineChanged();
     autosave->commandDone(monitor);
+}
+
+void KitSession::machineEdited()
+{
+    if (record)
+        record->clear();
+}
+
+// ---------------------------------------------------------------------------
+// The history.
+
+bool KitSession::setHistory(std::size_t steps)
+{
+    if (running())
+        return false;
+    if (steps == 0)
+        record.reset();
+    else if (!record || record->capacity() != steps)
+        record = std::make_unique<runhistory>(steps);
+    control.history = record.get();
+    return true;
+}
+
+bool KitSession::canStepBack()
+{
+    if (running()) {
+        showProblem("A program is running: press ESC to stop it before stepping back.");
+        return false;
+    }
+    if (!record) {
+        showProblem("The history is off: there is nothing to step back.");
+        return false;
+    }
+    if (record->empty()) {
+        showProblem("The history is empty: there is nothing to step back.");
+        return false;
+    }
+    return true;
+}
+
+bool KitSession::steppedBack(std::size_t undone)
+{
+    monitor.machineRestored();
+    autosave->commandDone(monitor);
+    showStatus("Stepped back to " + hex4(task->PC) + " (" + grouped(undone) +
+               (undone == 1 ? " instruction" : " instructions") + " undone; " + grouped(record->size()) +
+               " left)");
+    return true;
+}
+
+bool KitSession::stepBack()
+{
+    if (!canStepBack())
+        return false;
+    return steppedBack(record->undo(*task, 1));
+}
+
+bool KitSession::backToBreakpoint()
+{
+    if (!canStepBack())
+        return false;
+    const std::uint8_t *breaks = control.breakpoints;
+    return steppedBack(record->undountil(
+        *task, [breaks](const task85 &t) { return breaks != nullptr && breaks[t.PC] != 0; }));
+}
+
+bool KitSession::backTo(std::size_t back)
+{
+    if (!canStepBack())
+        return false;
+    return steppedBack(record->undo(*task, back + 1));
 }
 
 // ---------------------------------------------------------------------------

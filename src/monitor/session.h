@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/cpu/exec.h"
+#include "core/cpu/history.h"
 #include "core/cpu/task85.h"
 #include "core/cpu/timing.h"
 #include "core/files/image.h"
@@ -212,7 +213,28 @@ public:
     const std::string &loadedName() const { return loadedFile; }
     // Memory or registers were changed from outside the keys (a debugger's
     // edit): the display reads them afresh and the image follows at once.
+    // Like a key that stores, it ends the history: the user's own edits are
+    // never undone.
     void machineChanged();
+
+    // --- The history ------------------------------------------------------
+
+    // Records the last `steps` instructions of runs and single steps, to be
+    // stepped back; 0 turns it off (the default) and forgets what was
+    // recorded. Refused (false) while a program runs.
+    bool setHistory(std::size_t steps);
+    // The record; null while it is off.
+    const runhistory *history() const { return record.get(); }
+    // Undo the last instruction; instructions until PC stands on a
+    // breakpoint, or to the start of the history; the instructions up to
+    // and including the one `back` rows from the newest (0: the newest), so
+    // the machine is as it was before that one ran. Each puts the display
+    // and the image in step with the machine, says "Stepped back to 4007 (3
+    // instructions undone; 1,204 left)" and returns true; with nothing to
+    // undo, or while a program runs, it says why and returns false.
+    bool stepBack();
+    bool backToBreakpoint();
+    bool backTo(std::size_t back);
 
     // --- What the kit shows -----------------------------------------------
 
@@ -250,10 +272,16 @@ private:
     void runStarting() override;
     void activityEnded(ActivityEnd how) override;
 
+    void machineEdited() override;
+
     void onSlice();
     // Runs `action` (a key or a debugger command) with the run control set
     // for it, then the autosave rule and the log's trouble.
     void drive(const std::function<void()> &action);
+    // What stepBack and the others share once they have undone `undone`.
+    bool steppedBack(std::size_t undone);
+    // False, saying why, when there is nothing to step back.
+    bool canStepBack();
 
     KitHost &host;
     KitOptions options;
@@ -261,6 +289,7 @@ private:
     runcontrol control;
     task85 *task = nullptr;
     std::unique_ptr<AutoSaver> autosave;
+    std::unique_ptr<runhistory> record;
     KitLock lock;
     std::string lockDir;
 

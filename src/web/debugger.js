@@ -2,7 +2,11 @@
 // panel: the registers, pairs, PC, SP and flags, each editable; the
 // instructions from PC with a breakpoint button on each line; a memory view
 // of 16 bytes a row with their ASCII text that follows PC, HL or SP or a
-// typed address, whose bytes can be edited; and the list of breakpoints.
+// typed address, whose bytes can be edited; the list of breakpoints; and
+// the history (collapsed at first, so the desktop page fits its screen):
+// Step back, Back to breakpoint, and the last instructions that ran, newest
+// first, each with what it changed and a button that goes back to before
+// it.
 // The kit reads the machine for it (monitor/debugview.h) and takes its
 // edits as changes of the machine, saved as after any completed command.
 // Nothing can be edited while a program runs; during a run the view follows
@@ -290,10 +294,56 @@ function scrollRows(rows) {
   selectByte(wrap(top + (selected % MEMORY_ROW_BYTES)), false);
 }
 
+// The session steps back and says how far, or why not, in the status line.
+function stepBack(back) {
+  if (wasm && back())
+    edited();
+}
+
+function buildHistory() {
+  $('step-back').addEventListener('click', () => stepBack(() => wasm._tavro_step_back()));
+  $('back-to-breakpoint').addEventListener('click', () => stepBack(() => wasm._tavro_back_to_breakpoint()));
+  $('debug-history').addEventListener('toggle', () => refreshDebugger());
+  $('history').tBodies[0].addEventListener('click', (e) => {
+    const b = e.target.closest('button');
+    if (b)
+      stepBack(() => wasm._tavro_back_to(Number(b.dataset.row)));
+  });
+}
+
+function showHistory() {
+  if (!$('debug-history').open)
+    return;
+  const {size, rows} = JSON.parse(textAt(wasm._tavro_history()));
+  $('history-size').textContent = size === 1 ? '1 instruction to step back' :
+    size.toLocaleString('en-US') + ' instructions to step back';
+  for (const id of ['step-back', 'back-to-breakpoint'])
+    $(id).disabled = running || size === 0;
+  if (running)
+    return;
+  const body = $('history').tBodies[0];
+  body.replaceChildren();
+  rows.forEach(({address, text, changes, runs, spoken}, i) => {
+    const row = body.insertRow();
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'mark';
+    b.textContent = '\u21B6';
+    b.dataset.row = String(i);
+    b.setAttribute('aria-label', 'Go back to here: ' + spoken);
+    row.insertCell().append(b);
+    row.insertCell().textContent = hex(address, 4);
+    row.insertCell().textContent = text;
+    row.insertCell().textContent = changes;
+    row.insertCell().textContent = runs > 1 ? '\u00D7' + runs : '';
+  });
+}
+
 export function buildDebugger() {
   buildRegisters();
   buildInstructions();
   buildMemory();
+  buildHistory();
   const details = $('debugger');
   details.open = matchMedia(OPEN_AT_FIRST).matches;
   details.addEventListener('toggle', () => refreshDebugger());
@@ -366,6 +416,7 @@ export function refreshDebugger() {
   }
   showMemory();
   selectByte(selected, false);
+  showHistory();
 }
 
 // During a run: the view follows the program ten times a second.

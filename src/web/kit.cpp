@@ -15,6 +15,7 @@
 // session (machineChanged, setBreakpoints) as the window's panel's do. The
 // assembler panel's source is assembled here (src/asm) and, when it has no
 // error, handed to the session as a program image, as a program file is.
+// The page records a history of what runs, for its Step Back and History list.
 
 #include "asm/asm.h"
 #include "core/files/hex.h"
@@ -22,6 +23,7 @@
 #include "core/files/progfile.h"
 #include "diag/diag.h"
 #include "monitor/debugview.h"
+#include "monitor/historyview.h"
 #include "monitor/keypad.h"
 #include "monitor/session.h"
 
@@ -53,6 +55,11 @@ constexpr std::chrono::milliseconds RUN_TURN{12};
 // must be able to hold (the desktop's cap is set for a disk). The help page
 // states it; tavro_logcap() tells the page.
 constexpr std::uint64_t PAGE_LOG_CAP = std::uint64_t{4} << 20;
+
+// The page's history: the last 100,000 instructions, enough for the last
+// passes of any loop a student steps back through, in a tab's memory (the
+// checkpoints stay small: a few hundred KiB for a long run).
+constexpr std::size_t PAGE_HISTORY = 100'000;
 
 // What a program file is wanted for (tavro_files_allowed).
 enum FileAction : int { LOADING = 0, SAVING = 1 };
@@ -126,6 +133,7 @@ EMSCRIPTEN_KEEPALIVE void tavro_start()
     page = new PageHost;
     session = new KitSession(*page, {.limit = 0, .turnEvery = RUN_TURN, .hostWaits = true});
     session->start();
+    session->setHistory(PAGE_HISTORY);
 }
 
 // One key of the kit, named by its word (see wordOfKey: "0".."F", "S", "G",
@@ -446,6 +454,36 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_assemble(const char *name, const char *so
     }
     text += "],\"listing\":" + json(asmlisting(result, src));
     text += ",\"hex\":" + json(result.ok() ? ihextext(result.image) : std::string()) + "}";
+    return text.c_str();
+}
+
+// The history: Step Back, Back to Breakpoint, and Go Back to Here for the
+// row `row` of the History list (0 the newest). Each says how far it went,
+// or why not, in the status line; 1 when it stepped back.
+EMSCRIPTEN_KEEPALIVE int tavro_step_back() { return session->stepBack() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int tavro_back_to_breakpoint() { return session->backToBreakpoint() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int tavro_back_to(int row)
+{
+    return row >= 0 && session->backTo(static_cast<std::size_t>(row)) ? 1 : 0;
+}
+
+// The History list as JSON: how many instructions can be stepped back, and
+// the rows (newest first) with their address, instruction, changes, how
+// many of the rows ran there, and the text for a screen reader.
+EMSCRIPTEN_KEEPALIVE const char *tavro_history()
+{
+    const runhistory *h = session->history();
+    text = "{\"size\":" + std::to_string(h != nullptr ? h->size() : 0) + ",\"rows\":[";
+    if (h != nullptr && !session->running()) {
+        bool first = true;
+        for (const HistoryRow &row : historyRows(*session->machine(), *h)) {
+            text += std::string(first ? "" : ",") + "{\"address\":" + std::to_string(row.address) +
+                    ",\"text\":" + json(row.text) + ",\"changes\":" + json(row.changes) +
+                    ",\"runs\":" + std::to_string(row.runs) + ",\"spoken\":" + json(historySpoken(row)) + "}";
+            first = false;
+        }
+    }
+    text += "]}";
     return text.c_str();
 }
 

@@ -171,6 +171,11 @@ TEST_F(Cli, BadInputIsReportedAndChangesNothing)
         {{"TIME", "--clock=3.0725"}, "", "not \"3.0725\" (argument 2)"},
         {{"--clock", "fast", "TIME"}, "", "not \"fast\" (argument 2)"},
         {{"TIME", "--clock"}, "", "option \"--clock\" (argument 2) needs a frequency in MHz"},
+        {{"--history", "0", "BACK"},
+         "",
+         "needs a whole number from 1 to 100,000,000, not \"0\" (argument 2)"},
+        {{"--history=many", "BACK"}, "", "not \"many\" (argument 1)"},
+        {{"BACK", "--history"}, "", "option \"--history\" (argument 2) needs a number of instructions"},
     };
     for (const Case &c : cases) {
         writefile(tmp.file("Tavro.mem"), before);
@@ -213,11 +218,61 @@ TEST_F(Cli, HelpListsUsageTokensAndExitStatuses)
     EXPECT_EQ(r.status, 0);
     for (const char *text :
          {"Usage: tavro-cli [--limit N] [--clock MHZ] [--kit-speed]", "[KEY...]", "--list START END", "PREV",
-          "CTL", "SHF", "REGS", "TIME", "--limit N", "--clock MHZ", "--kit-speed", "--load FILE[@ADDR]",
-          "--save FILE START END", "3  a run was interrupted",
+          "CTL", "SHF", "REGS", "TIME", "BACK", "--history N", "--limit N", "--clock MHZ", "--kit-speed",
+          "--load FILE[@ADDR]", "--save FILE START END", "3  a run was interrupted",
           "4  the memory image or a --save file could not be saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(tmp.file("Tavro.mem")));
+}
+
+// BACK steps back one instruction of --history and prints the display as
+// a key does: while single stepping the restored address and byte, after a
+// run the display as the program left it. Without a history, or with
+// nothing left, it says why on standard error and the keys go on.
+TEST_F(Cli, BackStepsBackOneInstructionAndPrintsTheDisplay)
+{
+    struct Case {
+        const char *what;
+        std::string args;
+        std::vector<std::string> last; // the last lines of standard output
+        const char *err;
+    };
+    const std::string enter = ENTER_PROGRAM;
+    const std::string step = " ESC G CR S CR 4 0 0 0 CR CR"; // MVI, then CALL 2078
+    const std::vector<Case> cases = {
+        {"after two single steps",
+         "--history 10 " + enter + step + " BACK TIME",
+         {"2078  00", "4002  CD", "1 instructions, 7 T-states, 0.000002 s at 3.072 MHz"},
+         ""},
+        {"after a run",
+         "--history=10 " + enter + " " + RUN_PROGRAM + " BACK REGS",
+         {"WAITA", "WAITA", "A = 41  F = 00", "B = 00  C = 00", "D = 00  E = 00", "H = 00  L = 00",
+          "P = 4005", "S = 20FF"},
+         ""},
+        {"back past the start",
+         "--history 10 " + enter + step + " BACK BACK BACK",
+         {"2078  00", "4002  CD", "4000  3E", "4000  3E"},
+         "tavro-cli: The history is empty: there is nothing to step back.\n"},
+        {"without a history",
+         enter + step + " BACK",
+         {"2078  00", "2078  00"},
+         "tavro-cli: The history is off: there is nothing to step back.\n"},
+        {"after a byte stored by keys",
+         "--history 10 " + enter + step + " ESC S CR CR 3 0 0 0 CR 5 CR BACK",
+         {"3001  00", "3001  00"},
+         "tavro-cli: The history is empty: there is nothing to step back.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(tmp.file("Tavro.mem"));
+        const Result r = run(words(c.args));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        ASSERT_GE(r.lines.size(), c.last.size());
+        EXPECT_EQ(std::vector<std::string>(r.lines.end() - static_cast<std::ptrdiff_t>(c.last.size()),
+                                           r.lines.end()),
+                  c.last);
+    }
 }
 
 TEST_F(Cli, ImageThatCannotBeSavedGivesStatusFour)

@@ -27,7 +27,7 @@ TEST(KeyScript, NamesEveryKeyInAnyCase)
                           Case{"P", WordKind::Key, Key::P}, Case{"cr", WordKind::Key, Key::Cr},
                           Case{"Esc", WordKind::Key, Key::Esc}, Case{"prev", WordKind::Key, Key::Prev},
                           Case{"CTL", WordKind::Ctl, Key::D0}, Case{"shf", WordKind::Shf, Key::D0},
-                          Case{"Regs", WordKind::Regs, Key::D0}}) {
+                          Case{"Regs", WordKind::Regs, Key::D0}, Case{"Back", WordKind::Back, Key::D0}}) {
         ScriptWord k{};
         ASSERT_TRUE(parseword(c.word, k)) << c.word;
         EXPECT_EQ(k.kind, c.kind) << c.word;

@@ -1099,6 +1099,51 @@ describe('the debugger view', () => {
     await page.close();
   });
 
+  test('the history steps back, lists what each instruction changed and ends at an edit', async () => {
+    const page = await openKit(undefined, {width: 1366, height: 768});
+    // 4000: MVI A,00; loop: INR A; CPI 03; JNZ loop; CF: 1 + 3 × 3 instructions.
+    await type(page, 'esc s cr cr 4000 cr 3e cr 00 cr 3c cr fe cr 03 cr c2 cr 02 cr 40 cr cf cr esc g cr cr 4000 cr');
+    assert.equal(await page.evaluate("document.getElementById('debug-history').open"), false, 'collapsed at first');
+    await page.click('#debug-history > summary');
+    const text = (id) => page.evaluate(`document.getElementById('${id}').textContent`);
+    const rows = () => page.evaluate(`Array.from(document.querySelectorAll('#history tbody tr'))
+      .map((r) => Array.from(r.cells).slice(1).map((c) => c.textContent))`);
+    assert.equal(await text('history-size'), '10 instructions to step back');
+    let list = await rows();
+    assert.equal(list.length, 10);
+    assert.deepEqual(list[0], ['4005', 'JNZ 4002H', '', '\u00D73']);
+    assert.deepEqual(list[2].slice(0, 2), ['4002', 'INR A']);
+    assert.match(list[2][2], /^A: 02\u219203, F: /);
+    assert.deepEqual(list[9], ['4000', 'MVI A,00H', '', '']);
+    assert.match(await page.evaluate("document.querySelector('#history tbody button').getAttribute('aria-label')"),
+                 /^Go back to here: 4005 JNZ 4002H, changed nothing, ran 3 times$/);
+
+    await page.click('#step-back');
+    assert.equal(await status(page), 'Stepped back to 4005 (1 instruction undone; 9 left)');
+    assert.equal(await field(page, 'register-PC'), '4005');
+    assert.equal(await field(page, 'register-A'), '03');
+    // The third row now is the JNZ of the second pass: back to before it.
+    await page.click('#history tbody tr:nth-child(3) button');
+    assert.equal(await status(page), 'Stepped back to 4005 (3 instructions undone; 6 left)');
+    assert.equal(await field(page, 'register-A'), '02');
+    assert.match(await registers(page), /\nP = 4005\n/);
+    assert.equal((await rows()).length, 6);
+    // No breakpoint on the way: back to the start, where nothing is left.
+    await page.click('#back-to-breakpoint');
+    assert.equal(await status(page), 'Stepped back to 4000 (6 instructions undone; 0 left)');
+    assert.equal(await field(page, 'register-A'), '00');
+    assert.equal(await page.evaluate("document.getElementById('step-back').disabled"), true);
+
+    // Steps go on from there and are recorded; an edit of the user's ends it.
+    await type(page, 'g cr s cr 4000 cr cr');
+    assert.equal(await text('history-size'), '2 instructions to step back');
+    await enterField(page, 'register-B', '12');
+    assert.equal(await text('history-size'), '0 instructions to step back');
+    assert.deepEqual(await rows(), []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('after each single step it shows what tavro-cli\'s REGS shows', async () => {
     // MVI A,8F; ADI 81; MOV B,A; LXI H,1234; DCR L; PUSH H; XRA A; CF at
     // 4300: every register, both pairs, SP and each flag change on the way.

@@ -1,6 +1,7 @@
 #include "core/cpu/exec.h"
 
 #include "core/cpu/entries.h"
+#include "core/cpu/history.h"
 #include "core/cpu/opcodes.h"
 #include "core/cpu/oplist.h"
 #include "core/cpu/tstates.h"
@@ -57,6 +58,13 @@ inline std::uint8_t dispatch(task85 &t)
 }
 [[gnu::cold, gnu::noinline]] void dispatchaside(task85 &t) { t.stats.tstates += dispatch(t); }
 
+// The display of a replay: what it showed was shown when the instructions
+// first ran.
+struct quietdisplay : DisplayServices {
+    void clearDisplay() override {}
+    void appendChar(int) override {}
+};
+
 using paceclock = std::chrono::steady_clock;
 
 // The wall-clock time at which a real kit at `khz` would have executed
@@ -88,12 +96,14 @@ enum class sliceend { spent, returned, stopped, atbreak };
 
 // Executes up to `count` instructions of a run, the first of the run when
 // `first`, with breakpoints where `breaks` is nonzero (none when null) and
-// a trace line before each instruction when `traced`; `done` gets how many
-// were executed. Each instruction goes through the machine's handler table.
+// a trace line before each instruction when `traced`, and each instruction
+// recorded in `hist` when there is one; `done` gets how many were
+// executed. Each instruction goes through the machine's handler table.
 // The machine's statistics are brought up to date before an entry is
 // served and when the slice ends.
 sliceend handlerslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
-                      const std::uint8_t *breaks, bool traced, runtrace &trace, std::uint64_t &done)
+                      const std::uint8_t *breaks, bool traced, stepring *hist, runtrace &trace,
+                      std::uint64_t &done)
 {
     runtrace cursor = trace;
     const std::uint64_t instructions = t.stats.instructions;
@@ -108,10 +118,15 @@ sliceend handlerslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool 
             cursor.line(t);
         if (isentry(t.PC)) {
             t.stats.instructions = instructions + i;
+            const std::uint8_t entryold = t.memory[t.PC];
             if (serveentry(t, ds)) {
                 end = sliceend::returned;
                 break;
             }
+            if (hist != nullptr)
+                hist->recordentry(t, entryold);
+        } else if (hist != nullptr) {
+            hist->record(t);
         }
         t.stats.tstates += dispatch(t);
         if (t.memory[t.PC] == STOPOPCODE) {
@@ -204,6 +219,16 @@ enum class stepped {
     stopcode, // found the stop opcode after an instruction: the slice ends
 };
 
+// The undo record of opcode `op`'s case, when the slice records: the kinds
+// of memory it writes are constants here. An opcode left to the machine's
+// handler table is recorded there.
+template <int op>
+inline void noteinlined(histcursor &hc, const task85 &r, const slicestart &s)
+{
+    if constexpr (emulatedop(op))
+        notestep<memwriteof(op)>(hc.take(), r, r.memory, r.stats.tstates + s.tstates);
+}
+
 // The case of opcode `op`: the opcode table's handler on `r`, counted.
 template <int op>
 inline stepped execute(task85 &r, const slicestart &s)
@@ -236,14 +261,19 @@ inline stepped execute(task85 &r, const slicestart &s)
 // test it; traced, one copy that looks at `breaks` when there is a table,
 // since the line costs far more.
 //
+// Recorded, each instruction's undo record goes to the history's ring
+// through a cursor of the slice's own (its memory, registers and count
+// the low byte of the machine's T-states at it), handed back at the end.
+//
 // Each pass tests, in this order, the slice's end, a breakpoint, the trace
 // line and a monitor entry, then executes the instruction. The stop opcode
 // has a case of its own that ends the slice, and the tests before it look
 // for it only where they find something, so the loop tests for it no more
 // than for any other opcode, and ends as handlerslice does.
-template <bool Traced, bool Breaks = false>
+template <bool Traced, bool Breaks, bool Recorded>
 [[gnu::flatten]] sliceend inlinedslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool first,
-                                       const std::uint8_t *breaks, runtrace &trace, std::uint64_t &done)
+                                       const std::uint8_t *breaks, stepring *hist, runtrace &trace,
+                                       std::uint64_t &done)
 {
     runtrace cursor = trace;
     const slicestart s{t.stats.instructions, t.stats.tstates, 0 - (count << INSTRUCTIONBIT)};
@@ -256,6 +286,9 @@ template <bool Traced, bool Breaks = false>
         r.memory = t.memory;
     }
     r.stats.tstates = s.count;
+    histcursor hc{};
+    if constexpr (Recorded)
+        hc = hist->cursor();
     sliceend end = sliceend::spent;
     for (;;) {
         if (static_cast<std::int64_t>(r.stats.tstates) >= 0) [[unlikely]] {
@@ -285,17 +318,28 @@ template <bool Traced, bool Breaks = false>
                 }
                 const std::uint64_t executed = executedin(r, s);
                 writeback(t, r, s);
+                const std::uint8_t entryold = t.memory[t.PC];
                 const bool returned = serveentryaside(t, ds);
+                // The entry's byte is now a return, recorded with the byte
+                // it replaced while the machine record is up to date.
+                if (Recorded && !returned)
+                    noteentry(hc.take(), t, entryold);
                 reload(r, t, s, executed);
                 if (returned) {
                     end = sliceend::returned;
                     break;
+                }
+                if constexpr (Recorded) {
+                    execute<RETOPCODE>(r, s);
+                    continue;
                 }
             }
         }
         stepped outcome = stepped::inlined;
 #define TAVRO_CASE(op)                                                                                       \
     case (op):                                                                                               \
+        if constexpr (Recorded)                                                                              \
+            noteinlined<(op)>(hc, r, s);                                                                     \
         outcome = execute<(op)>(r, s);                                                                       \
         break;
         switch (r.memory[r.PC]) {
@@ -305,6 +349,8 @@ template <bool Traced, bool Breaks = false>
         if (outcome == stepped::aside) [[unlikely]] {
             const std::uint64_t executed = executedin(r, s);
             writeback(t, r, s);
+            if constexpr (Recorded)
+                noteinstruction(hc.take(), t);
             dispatchaside(t);
             reload(r, t, s, executed + 1);
         } else if (outcome == stepped::stopcode) {
@@ -314,18 +360,26 @@ template <bool Traced, bool Breaks = false>
     }
     done = executedin(r, s);
     writeback(t, r, s);
+    if constexpr (Recorded)
+        hist->commit(hc, done);
     trace = cursor;
     return end;
 }
 
 using slicerunner = sliceend (*)(task85 &, DisplayServices &, std::uint64_t, bool, const std::uint8_t *,
-                                 runtrace &, std::uint64_t &);
+                                 stepring *, runtrace &, std::uint64_t &);
 
+template <bool Recorded>
 slicerunner inlinedslicefor(bool traced, bool breaks)
 {
     if (traced)
-        return inlinedslice<true>;
-    return breaks ? inlinedslice<false, true> : inlinedslice<false, false>;
+        return inlinedslice<true, false, Recorded>;
+    return breaks ? inlinedslice<false, true, Recorded> : inlinedslice<false, false, Recorded>;
+}
+
+slicerunner inlinedslicefor(bool traced, bool breaks, bool recorded)
+{
+    return recorded ? inlinedslicefor<true>(traced, breaks) : inlinedslicefor<false>(traced, breaks);
 }
 
 } // namespace
@@ -355,6 +409,9 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
     const paceclock::time_point started = pacekhz != 0 ? paceclock::now() : paceclock::time_point{};
     const std::uint64_t startcycles = t.stats.tstates;
     bool atbreak = false;
+    runhistory *history = control != nullptr ? control->history : nullptr;
+    if (history != nullptr)
+        history->beginrun(t);
 
     if (t.memory[t.PC] == STOPOPCODE) {
         result = RUN_STOPPED;
@@ -363,7 +420,8 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         const std::uint64_t fullslice =
             pacekhz != 0 ? std::min(pacedslice(pacekhz), runcontrol::SLICE) : runcontrol::SLICE;
         const std::uint8_t *breaks = control != nullptr ? control->breakpoints : nullptr;
-        const slicerunner inlined = runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr) : nullptr;
+        const slicerunner inlined =
+            runsinlined(t) ? inlinedslicefor(traced, breaks != nullptr, false) : nullptr;
         for (;;) {
             std::uint64_t slice = fullslice;
             if (limit != 0 && limit - executed < slice)
@@ -378,14 +436,16 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
             std::uint64_t i = 0;
             const bool first = executed == 0;
             const sliceend end = inlined != nullptr
-                                     ? inlined(t, ds, slice, first, breaks, trace, i)
-                                     : handlerslice(t, ds, slice, first, breaks, traced, trace, i);
+                                     ? inlined(t, ds, slice, first, breaks, nullptr, trace, i)
+                                     : handlerslice(t, ds, slice, first, breaks, traced, nullptr, trace, i);
             if (end == sliceend::returned)
                 result = RUN_RETURNED;
             else if (end == sliceend::stopped)
                 result = RUN_STOPPED;
             atbreak = end == sliceend::atbreak;
             executed += i;
+            if (history != nullptr)
+                history->ran(t, i);
             if (result != RUN_INTERRUPTED || atbreak)
                 break;
             if (control != nullptr) {
@@ -407,11 +467,36 @@ int runtask(task85 &t, DisplayServices &ds, runcontrol *control)
         control->executed = executed;
         control->atbreakpoint = atbreak;
     }
+    if (history != nullptr)
+        history->endrun(t);
     endlog();
     return result;
 }
 
-int steptask(task85 &t, DisplayServices &ds)
+std::uint64_t replaytask(task85 &t, std::uint64_t n, stepring *detail)
+{
+    // Quiet: what the instructions warn of was written when they first ran.
+    const bool full = logfull;
+    logfull = true;
+    quietdisplay ds;
+    runtrace trace;
+    const slicerunner inlined = runsinlined(t) ? inlinedslicefor(false, false, detail != nullptr) : nullptr;
+    std::uint64_t done = 0;
+    while (done < n) {
+        std::uint64_t i = 0;
+        const std::uint64_t slice = std::min(n - done, runcontrol::SLICE);
+        const sliceend end = inlined != nullptr
+                                 ? inlined(t, ds, slice, false, nullptr, detail, trace, i)
+                                 : handlerslice(t, ds, slice, false, nullptr, false, detail, trace, i);
+        done += i;
+        if (end != sliceend::spent || i == 0)
+            break;
+    }
+    logfull = full;
+    return done;
+}
+
+int steptask(task85 &t, DisplayServices &ds, runhistory *history)
 {
     beginlog(false);
     int result = STEP_EXECUTED;
@@ -420,13 +505,19 @@ int steptask(task85 &t, DisplayServices &ds)
     } else {
         if (tracing())
             tracetask(t);
+        if (history != nullptr)
+            history->beginrun(t);
         if (serveentry(t, ds)) {
             result = STEP_RETURNED;
         } else {
             t.stats.tstates += dispatch(t);
             ++t.stats.instructions;
+            if (history != nullptr)
+                history->ran(t, 1);
             tracetask(t);
         }
+        if (history != nullptr)
+            history->endrun(t);
     }
     endlog();
     return result;

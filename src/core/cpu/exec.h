@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <functional>
 
+class runhistory;
+class stepring;
+
 // Results of the drivers.
 inline constexpr int RUN_RETURNED = 0;    // reached the return-to-monitor entry
 inline constexpr int RUN_STOPPED = 1;     // reached the stop opcode
@@ -63,15 +66,26 @@ struct runcontrol {
     // instruction, so a run can go on from a breakpoint); null for none.
     const std::uint8_t *breakpoints = nullptr;
     bool atbreakpoint = false; // the last run ended at a breakpoint
+    // The history the run is recorded in, to be stepped back (history.h);
+    // null for none.
+    runhistory *history = nullptr;
 };
 
 // The instructions of one paced slice at `khz`: as many as surely take no
 // more than PACE_STEP_MS of the kit's time.
 std::uint64_t pacedslice(std::uint32_t khz);
 
-// Both drivers add what they execute to t.stats and never clear it.
+// Both drivers add what they execute to t.stats and never clear it. A step
+// with a `history` is recorded there.
 int runtask(task85 &t, DisplayServices &ds, runcontrol *control = nullptr);
-int steptask(task85 &t, DisplayServices &ds);
+int steptask(task85 &t, DisplayServices &ds, runhistory *history = nullptr);
+
+// Executes `n` instructions from PC as a run without breakpoints or limit
+// would, quietly: no trace, log, warning or display (for the history, which
+// replays what has run before). With `detail`, each instruction's undo
+// record goes there. Returns how many were executed: fewer only where a run
+// would end (the stop opcode, the return-to-monitor entry).
+std::uint64_t replaytask(task85 &t, std::uint64_t n, stepring *detail = nullptr);
 
 // Whether runtask runs the opcode table's handlers inlined for `t`: while
 // every opcode of `t.ophandlers` is bound to its handler of the opcode
