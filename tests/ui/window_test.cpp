@@ -1160,7 +1160,7 @@ void WindowTest::helpOpensFromCurrentDirectory()
         auto *browser = dlg->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"));
         if (!browser)
             return QString();
-        const QString page = browser->source().toLocalFile();
+        QString page = browser->source().toLocalFile();
         browser->window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return page;
