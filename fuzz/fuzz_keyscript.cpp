@@ -34,6 +34,8 @@ std::string canonical(const ScriptWord &k)
         return "REGS";
     case WordKind::Time:
         return "TIME";
+    case WordKind::Back:
+        return "BACK";
     }
     return "?";
 }
