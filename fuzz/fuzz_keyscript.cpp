@@ -66,9 +66,9 @@ std::vector<std::string> words(const std::string &text)
 
 bool named(const std::string &word)
 {
-    static const char *const NAMES[] = {"0", "1", "2",  "3",   "4",    "5",   "6",   "7",    "8",
-                                        "9", "A", "B",  "C",   "D",    "E",   "F",   "S",    "G",
-                                        "M", "P", "CR", "ESC", "PREV", "CTL", "SHF", "REGS", "TIME"};
+    static const char *const NAMES[] = {"0",  "1",   "2",    "3",   "4",   "5",    "6",    "7",   "8", "9",
+                                        "A",  "B",   "C",    "D",   "E",   "F",    "S",    "G",   "M", "P",
+                                        "CR", "ESC", "PREV", "CTL", "SHF", "REGS", "TIME", "BACK"};
     for (const char *n : NAMES)
         if (word == n)
             return true;
