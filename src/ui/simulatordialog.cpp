@@ -96,6 +96,7 @@ SimulatorDialog::~SimulatorDialog()
     // half-destroyed panel's place.
     panel->disconnect(this);
     panel->setTask(nullptr);
+    panel->setHistorySource(nullptr);
     asmPanel->disconnect(this);
     asmPanel->setTask(nullptr);
     host->disconnect(this);
@@ -192,6 +193,10 @@ void SimulatorDialog::buildDebugger()
     });
     connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
     connect(panel, &DebuggerPanel::commandAsked, this, &SimulatorDialog::command);
+    connect(panel, &DebuggerPanel::backAsked, this, [this](std::size_t back) {
+        if (session.backTo(back))
+            afterActivity();
+    });
 }
 
 void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
@@ -340,7 +345,11 @@ void SimulatorDialog::initDialog()
 {
     setWindowIcon(icon);
     host->start(kit);
+    // The run history, as large as the user set it (0: off), before the
+    // panel first reads it.
+    session.setHistory(WindowSettings::historySize());
     panel->setTask(session.machine());
+    panel->setHistorySource(&session);
     asmPanel->setTask(session.machine());
     // A running program hands the window its events every few milliseconds,
     // so the window repaints, moves and takes ESC while the program runs.
@@ -452,6 +461,14 @@ void SimulatorDialog::command(int id)
         return;
     case ID_DEBUG_STEP:
         if (session.stepFromPC())
+            afterActivity();
+        return;
+    case ID_DEBUG_STEP_BACK:
+        if (session.stepBack())
+            afterActivity();
+        return;
+    case ID_DEBUG_BACK_TO_BREAK:
+        if (session.backToBreakpoint())
             afterActivity();
         return;
     case ID_DEBUG_BREAKPOINT:

@@ -633,32 +633,13 @@ void DebuggerTest::escGivesTheKeysBackToTheKit()
     }
     // Every field, box, list and button of the panel.
     names.sort();
-    QCOMPARE(names, (QStringList{"breakpointList",
-                                 "debugReset",
-                                 "debugRun",
-                                 "debugStep",
-                                 "flagAC",
-                                 "flagCY",
-                                 "flagP",
-                                 "flagS",
-                                 "flagZ",
-                                 "instructions",
-                                 "memory",
-                                 "memoryAddress",
-                                 "memoryBreakpoint",
-                                 "memoryFollow",
-                                 "registerA",
-                                 "registerB",
-                                 "registerBC",
-                                 "registerC",
-                                 "registerD",
-                                 "registerDE",
-                                 "registerE",
-                                 "registerH",
-                                 "registerHL",
-                                 "registerL",
-                                 "registerPC",
-                                 "registerSP"}));
+    QCOMPARE(names,
+             (QStringList{"breakpointList", "debugReset",   "debugRun",  "debugStep",     "debugStepBack",
+                          "debuggerTabs",   "flagAC",       "flagCY",    "flagP",         "flagS",
+                          "flagZ",          "instructions", "memory",    "memoryAddress", "memoryBreakpoint",
+                          "memoryFollow",   "registerA",    "registerB", "registerBC",    "registerC",
+                          "registerD",      "registerDE",   "registerE", "registerH",     "registerHL",
+                          "registerL",      "registerPC",   "registerSP"}));
 }
 
 // Esc in a field being edited puts back what the field showed and keeps the
@@ -985,6 +966,11 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         break;
     case ID_DEBUG_RESET:
         QCOMPARE(dlg->statusBar()->currentMessage(), QString::fromLatin1(REGISTERS_RESET_TEXT));
+        break;
+    case ID_DEBUG_STEP_BACK:
+    case ID_DEBUG_BACK_TO_BREAK:
+        QCOMPARE(dlg->statusBar()->currentMessage(),
+                 QStringLiteral("The history is empty: there is nothing to step back."));
         break;
     case ID_HELP_OPCODES:
         QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
