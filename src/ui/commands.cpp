@@ -48,7 +48,7 @@ constexpr std::array<Accelerator, 23> ACCELERATORS{{
     {Qt::Key_B, CTRL, ID_DEBUG_BREAKPOINT},
 }};
 
-constexpr std::array<MenuItem, 34> MENU{{
+constexpr std::array<MenuItem, 35> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0},
@@ -75,6 +75,7 @@ constexpr std::array<MenuItem, 34> MENU{{
     {"&Debug", "&Step\tF11", ID_DEBUG_STEP},
     {"&Debug", "Step Bac&k\tShift+F11", ID_DEBUG_STEP_BACK},
     {"&Debug", "Back &to Breakpoint", ID_DEBUG_BACK_TO_BREAK},
+    {"&Debug", "&History Size...", ID_DEBUG_HISTORY_SIZE},
     {"&Debug", nullptr, 0},
     {"&Debug", "Toggle &Breakpoint\tCtrl+B", ID_DEBUG_BREAKPOINT},
     {"&Debug", nullptr, 0},

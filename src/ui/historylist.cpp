@@ -3,14 +3,21 @@
 #include "monitor/session.h"
 #include "ui/paneltext.h"
 
+#include <QInputDialog>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 // Rows the list asks room for; it grows with the panel.
 constexpr int VISIBLE_ROWS = 5;
+// The largest history History Size offers (about 32 bytes an instruction),
+// and its arrows' step.
+constexpr int HISTORY_SIZE_MOST = 10'000'000;
+constexpr int HISTORY_SIZE_STEP = 100'000;
 
 // A list that asks for a few rows' room, so the panel with it still fits a
 // small screen.
@@ -24,6 +31,19 @@ public:
 };
 
 } // namespace
+
+std::optional<std::size_t> askHistorySize(QWidget *parent, std::size_t current)
+{
+    bool ok = false;
+    const int chosen =
+        QInputDialog::getInt(parent, QStringLiteral("History Size"),
+                             QStringLiteral("Instructions the history keeps to step back (0 turns it off):"),
+                             static_cast<int>(std::min<std::size_t>(current, HISTORY_SIZE_MOST)), 0,
+                             HISTORY_SIZE_MOST, HISTORY_SIZE_STEP, &ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<std::size_t>(chosen);
+}
 
 HistoryModel::HistoryModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 class KitSession;
@@ -34,6 +35,10 @@ private:
     const KitSession *session = nullptr;
     std::vector<HistoryRow> rows;
 };
+
+// Debug > History Size...: asks how many instructions the run history
+// keeps (0: none); nothing when the user cancels.
+std::optional<std::size_t> askHistorySize(QWidget *parent, std::size_t current);
 
 class HistoryList : public QGroupBox {
     Q_OBJECT

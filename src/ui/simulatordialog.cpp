@@ -8,6 +8,7 @@
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/dialogunits.h"
+#include "ui/historylist.h"
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
@@ -400,6 +401,18 @@ void SimulatorDialog::press(Key key)
 }
 
 // What follows a key, a run or a step in the window.
+void SimulatorDialog::setHistorySize()
+{
+    const runhistory *now = session.history();
+    const std::optional<std::size_t> steps = askHistorySize(this, now ? now->capacity() : 0);
+    if (!steps)
+        return;
+    if (!session.setHistory(*steps))
+        return session.showProblem("A program is running: press ESC to stop it before changing the history.");
+    WindowSettings::keepHistorySize(*steps);
+    afterActivity();
+}
+
 void SimulatorDialog::afterActivity()
 {
     if (!panel->isHidden()) {
@@ -471,6 +484,8 @@ void SimulatorDialog::command(int id)
         if (session.backToBreakpoint())
             afterActivity();
         return;
+    case ID_DEBUG_HISTORY_SIZE:
+        return setHistorySize();
     case ID_DEBUG_BREAKPOINT:
         if (const task85 *t = session.machine(); t && !session.running())
             toggleBreakpoint(panel->isHidden() ? addr16(t->PC)

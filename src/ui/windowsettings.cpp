@@ -84,3 +84,8 @@ std::size_t WindowSettings::historySize()
     const qulonglong kept = QSettings().value(HISTORY_SIZE_KEY, HISTORY_SIZE_DEFAULT).toULongLong(&ok);
     return ok ? static_cast<std::size_t>(kept) : HISTORY_SIZE_DEFAULT;
 }
+
+void WindowSettings::keepHistorySize(std::size_t steps)
+{
+    QSettings().setValue(HISTORY_SIZE_KEY, static_cast<qulonglong>(steps));
+}

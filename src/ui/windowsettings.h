@@ -34,6 +34,7 @@ public:
     // How many instructions the run history keeps (0: none), as kept under
     // the key "debugger/historySize".
     static std::size_t historySize();
+    static void keepHistorySize(std::size_t steps);
 
 private:
     KitView &kit;

@@ -923,7 +923,8 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
         command == ID_FILE_LOAD || command == ID_FILE_SAVE || command == ID_FILE_OPEN_SOURCE ||
-        command == ID_FILE_SAVE_SOURCE || command == ID_FILE_SAVE_SOURCE_AS)
+        command == ID_FILE_SAVE_SOURCE || command == ID_FILE_SAVE_SOURCE_AS ||
+        command == ID_DEBUG_HISTORY_SIZE)
         onModal([](QWidget *box) { box->close(); });
     choose(menu, action);
     QCOMPARE(chosen.count(), 1);

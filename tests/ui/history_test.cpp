@@ -1,7 +1,8 @@
 // Checks the run history in the window, driven as a user drives it: Step
 // Back from the Debug menu, Shift+F11 and the panel's button after steps and
 // after a breakpoint, Back to Breakpoint, the History list's rows and Go
-// Back to Here, and the history turned off in the settings. Every test has
+// Back to Here, and the history's size from the settings and Debug >
+// History Size.... Every test has
 // a fresh TMPDIR and settings.
 #include "kitdriver.h"
 #include "ui/commands.h"
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@ private slots:
     void goBackToHereRestoresThatPoint_data();
     void goBackToHereRestoresThatPoint();
     void historySizeZeroTurnsTheHistoryOff();
+    void historySizeFromTheMenuIsAppliedAndKept();
 
 private:
     SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
@@ -294,6 +297,43 @@ void HistoryTest::historySizeZeroTurnsTheHistoryOff()
     QCOMPARE(registersBox(dlg), after[1]);
     QCOMPARE(historyModel()->rowCount(), 0);
     QVERIFY(!dlg->debugger()->findChild<QPushButton *>(QStringLiteral("historyGoBack"))->isEnabled());
+}
+
+// Debug > History Size...: the number typed bounds what can be undone at
+// once, 0 turns the history off, and the number is there at the next start.
+void HistoryTest::historySizeFromTheMenuIsAppliedAndKept()
+{
+    const auto setSize = [this](const QString &typed) {
+        onModal([typed](QWidget *box) {
+            auto *field = box->findChild<QSpinBox *>();
+            QVERIFY(field);
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dlg->action(ID_DEBUG_HISTORY_SIZE)->trigger();
+    };
+    load(LOOP, 0x4000);
+    QTest::keyClick(dlg, Qt::Key_F9);
+    setSize(QStringLiteral("2"));
+    const QStringList after = step(4);
+    dlg->action(ID_DEBUG_BACK_TO_BREAK)->trigger();
+    QCOMPARE(status(), QStringLiteral("Stepped back to 4003 (2 instructions undone; 0 left)"));
+    QCOMPARE(registersBox(dlg), after[1]);
+
+    setSize(QStringLiteral("0"));
+    step(1);
+    QTest::keyClick(dlg, Qt::Key_F11, Qt::ShiftModifier);
+    QCOMPARE(status(), QStringLiteral("The history is off: there is nothing to step back."));
+
+    setSize(QStringLiteral("3"));
+    destroyWindow();
+    QCOMPARE(QSettings().value(QStringLiteral("debugger/historySize")).toInt(), 3);
+    makeWindow();
+    load(LOOP, 0x4000);
+    step(5);
+    dlg->action(ID_DEBUG_BACK_TO_BREAK)->trigger();
+    QCOMPARE(status(), QStringLiteral("Stepped back to 4003 (3 instructions undone; 0 left)"));
 }
 
 int main(int argc, char **argv)
