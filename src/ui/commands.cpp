@@ -22,7 +22,7 @@ constexpr Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers PAD = Qt::KeypadModifier;
 
-constexpr std::array<Accelerator, 22> ACCELERATORS{{
+constexpr std::array<Accelerator, 23> ACCELERATORS{{
     {Qt::Key_R, CTRL, ID_REGISTERS_KEY},
     {Qt::Key_F1, NONE, ID_HELP_CONTENTS},
     {Qt::Key_F9, NONE, ID_VIEW_DEBUGGER},
@@ -44,10 +44,11 @@ constexpr std::array<Accelerator, 22> ACCELERATORS{{
     {Qt::Key_F8, NONE, ID_VIEW_ASSEMBLER},
     {Qt::Key_F5, NONE, ID_DEBUG_RUN},
     {Qt::Key_F11, NONE, ID_DEBUG_STEP},
+    {Qt::Key_F11, SHIFT, ID_DEBUG_STEP_BACK},
     {Qt::Key_B, CTRL, ID_DEBUG_BREAKPOINT},
 }};
 
-constexpr std::array<MenuItem, 32> MENU{{
+constexpr std::array<MenuItem, 35> MENU{{
     {"&File", "&Load Program...\tCtrl+O", ID_FILE_LOAD},
     {"&File", "&Save Program...\tCtrl+S", ID_FILE_SAVE},
     {"&File", nullptr, 0},
@@ -72,6 +73,9 @@ constexpr std::array<MenuItem, 32> MENU{{
     {"&View", "&Actual Size\tCtrl+0", ID_VIEW_ACTUAL_SIZE},
     {"&Debug", "&Run from PC\tF5", ID_DEBUG_RUN},
     {"&Debug", "&Step\tF11", ID_DEBUG_STEP},
+    {"&Debug", "Step Bac&k\tShift+F11", ID_DEBUG_STEP_BACK},
+    {"&Debug", "Back &to Breakpoint", ID_DEBUG_BACK_TO_BREAK},
+    {"&Debug", "&History Size...", ID_DEBUG_HISTORY_SIZE},
     {"&Debug", nullptr, 0},
     {"&Debug", "Toggle &Breakpoint\tCtrl+B", ID_DEBUG_BREAKPOINT},
     {"&Debug", nullptr, 0},

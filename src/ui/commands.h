@@ -48,6 +48,9 @@ enum CommandId : int {
     ID_DEBUG_BREAKPOINT = 32902,    // Debug > Toggle Breakpoint (Ctrl+B)
     ID_DEBUG_RESET = 32903,         // Debug > Reset Registers
     ID_VIEW_TRACE_LOG = 32904,      // View > Trace Log
+    ID_DEBUG_STEP_BACK = 32905,     // Debug > Step Back (Shift+F11)
+    ID_DEBUG_BACK_TO_BREAK = 32906, // Debug > Back to Breakpoint
+    ID_DEBUG_HISTORY_SIZE = 32907,  // Debug > History Size...
     ID_FILE_RECENT = 32910,         // File > Recent Programs: ID_FILE_RECENT + the file's place,
     ID_FILE_RECENT_END = 32920,     // up to here (not included)
 };

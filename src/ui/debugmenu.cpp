@@ -14,6 +14,8 @@ DebugButtons::DebugButtons(QWidget *parent)
     row->addWidget(add(QStringLiteral("Run"), QStringLiteral("Run from PC (F5)"), ID_DEBUG_RUN));
     row->addWidget(
         add(QStringLiteral("Step"), QStringLiteral("Step one instruction at PC (F11)"), ID_DEBUG_STEP));
+    row->addWidget(add(QStringLiteral("Step Back"), QStringLiteral("Undo the last instruction (Shift+F11)"),
+                       ID_DEBUG_STEP_BACK));
     row->addWidget(add(QStringLiteral("Reset"),
                        QStringLiteral("Reset the registers as at start; memory stays"), ID_DEBUG_RESET));
     row->addStretch(1);
@@ -22,7 +24,7 @@ DebugButtons::DebugButtons(QWidget *parent)
 QPushButton *DebugButtons::add(const QString &text, const QString &description, int commandId)
 {
     auto *button = new QPushButton(text, this);
-    button->setObjectName(QStringLiteral("debug%1").arg(text));
+    button->setObjectName(QStringLiteral("debug%1").arg(QString(text).remove(QLatin1Char(' '))));
     button->setToolTip(description);
     button->setAccessibleDescription(description);
     button->setAutoDefault(false);

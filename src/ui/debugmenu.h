@@ -1,6 +1,7 @@
-// The debugger's commands beside the Debug menu: the Run, Step and Reset
-// buttons of the debugger panel, which raise the same commands as Debug >
-// Run from PC (F5), Debug > Step (F11) and Debug > Reset Registers. The
+// The debugger's commands beside the Debug menu: the Run, Step, Step Back
+// and Reset buttons of the debugger panel, which raise the same commands as
+// Debug > Run from PC (F5), Debug > Step (F11), Debug > Step Back
+// (Shift+F11) and Debug > Reset Registers. The
 // main window carries the commands out through the kit's own GO and
 // single-step paths. Used by the debugger panel.
 #pragma once

@@ -1,6 +1,7 @@
 #include "ui/debugpanel.h"
 
 #include "ui/debugmenu.h"
+#include "ui/historylist.h"
 #include "ui/instructionlist.h"
 #include "ui/memorytable.h"
 #include "ui/registerfields.h"
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
@@ -19,11 +22,13 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     , registers(new RegisterFields)
     , instructions(new InstructionList(breakpoints))
     , memory(new MemoryTable(breakpoints))
+    , historyList(new HistoryList)
     , breakpointList(new QLabel)
 {
     setObjectName(QStringLiteral("debugger"));
     setAccessibleName(QStringLiteral("Debugger"));
-    setAccessibleDescription(QStringLiteral("Registers, flags, instructions at PC, memory and breakpoints"));
+    setAccessibleDescription(
+        QStringLiteral("Registers, flags, instructions at PC, memory, history and breakpoints"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
     setAllowedAreas(Qt::RightDockWidgetArea);
@@ -34,7 +39,19 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     column->addWidget(buttons);
     column->addWidget(registers);
     column->addWidget(instructions);
-    column->addWidget(memory, 1);
+    // Memory and the History list share the panel's room, one at a time,
+    // so the panel still fits a small screen.
+    auto *pages = new QTabWidget;
+    pages->setObjectName(QStringLiteral("debuggerPages"));
+    pages->setDocumentMode(true);
+    // Its tab bar takes the keyboard (Tab, then the arrows).
+    pages->setFocusPolicy(Qt::NoFocus);
+    pages->tabBar()->setFocusPolicy(Qt::TabFocus);
+    pages->tabBar()->setObjectName(QStringLiteral("debuggerTabs"));
+    pages->tabBar()->setAccessibleName(QStringLiteral("Memory or History"));
+    pages->addTab(memory, QStringLiteral("Memory"));
+    pages->addTab(historyList, QStringLiteral("History"));
+    column->addWidget(pages, 1);
     breakpointList->setObjectName(QStringLiteral("breakpointList"));
     breakpointList->setWordWrap(true);
     breakpointList->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
@@ -53,6 +70,7 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
         instructions->refresh();
     });
     connect(buttons, &DebugButtons::commandAsked, this, &DebuggerPanel::commandAsked);
+    connect(historyList, &HistoryList::backAsked, this, &DebuggerPanel::backAsked);
     connect(instructions, &InstructionList::breakpointAsked, this, &DebuggerPanel::breakpointAsked);
     connect(memory, &MemoryTable::breakpointAsked, this, &DebuggerPanel::breakpointAsked);
     showBreakpoints();
@@ -68,6 +86,8 @@ void DebuggerPanel::setTask(task85 *t)
     refresh();
 }
 
+void DebuggerPanel::setHistorySource(const KitSession *session) { historyList->setSession(session); }
+
 void DebuggerPanel::setRunning(bool on)
 {
     if (running == on)
@@ -76,6 +96,7 @@ void DebuggerPanel::setRunning(bool on)
     buttons->setRunning(on);
     registers->setRunning(on);
     memory->setEditable(!on);
+    historyList->setRunning(on);
 }
 
 void DebuggerPanel::refresh()
@@ -86,6 +107,7 @@ void DebuggerPanel::refresh()
     registers->refresh();
     instructions->refresh();
     memory->refresh();
+    historyList->refresh();
 }
 
 void DebuggerPanel::refreshDuringRun()

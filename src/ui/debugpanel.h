@@ -3,7 +3,8 @@
 // of memory that can be edited in place, and the breakpoints. It docks
 // beside the kit or floats as a window of its own; the main window tells it
 // when to refresh and acts on its signals (autosave, breakpoints). What it
-// shows is the debugger's view of the machine (monitor/debugview.h); the
+// shows is the debugger's view of the machine (monitor/debugview.h) and
+// the History list of the run history (ui/historylist.h); the
 // breakpoints are the window's: the panel shows them and asks for changes.
 #pragma once
 
@@ -13,10 +14,13 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 class DebugButtons;
+class HistoryList;
+class KitSession;
 class InstructionList;
 class MemoryTable;
 class QLabel;
@@ -34,6 +38,8 @@ public:
     DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent);
 
     void setTask(task85 *t);
+    // The session whose run history the History list shows.
+    void setHistorySource(const KitSession *session);
     // Shows the machine state as it is now.
     void refresh();
     // During a run: refreshes when RUN_REFRESH_MS have passed since the last.
@@ -59,6 +65,9 @@ signals:
     void keysToKit();
     // One of the Debug menu's commands, from the panel's buttons.
     void commandAsked(int commandId);
+    // Go Back to Here in the History list: undo the instructions up to and
+    // including the one `back` rows from the newest.
+    void backAsked(std::size_t back);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -75,6 +84,7 @@ private:
     RegisterFields *registers;
     InstructionList *instructions;
     MemoryTable *memory;
+    HistoryList *historyList;
     QLabel *breakpointList;
     bool running = false;
     QElapsedTimer sinceRefresh;

@@ -8,6 +8,7 @@
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/dialogunits.h"
+#include "ui/historylist.h"
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
 #include "ui/programfiles.h"
@@ -96,6 +97,7 @@ SimulatorDialog::~SimulatorDialog()
     // half-destroyed panel's place.
     panel->disconnect(this);
     panel->setTask(nullptr);
+    panel->setHistorySource(nullptr);
     asmPanel->disconnect(this);
     asmPanel->setTask(nullptr);
     host->disconnect(this);
@@ -192,6 +194,10 @@ void SimulatorDialog::buildDebugger()
     });
     connect(panel, &DebuggerPanel::breakpointAsked, this, &SimulatorDialog::toggleBreakpoint);
     connect(panel, &DebuggerPanel::commandAsked, this, &SimulatorDialog::command);
+    connect(panel, &DebuggerPanel::backAsked, this, [this](std::size_t back) {
+        if (session.backTo(back))
+            afterActivity();
+    });
 }
 
 void SimulatorDialog::toggleBreakpoint(std::uint16_t at)
@@ -340,7 +346,11 @@ void SimulatorDialog::initDialog()
 {
     setWindowIcon(icon);
     host->start(kit);
+    // The run history, as large as the user set it (0: off), before the
+    // panel first reads it.
+    session.setHistory(WindowSettings::historySize());
     panel->setTask(session.machine());
+    panel->setHistorySource(&session);
     asmPanel->setTask(session.machine());
     // A running program hands the window its events every few milliseconds,
     // so the window repaints, moves and takes ESC while the program runs.
@@ -391,6 +401,18 @@ void SimulatorDialog::press(Key key)
 }
 
 // What follows a key, a run or a step in the window.
+void SimulatorDialog::setHistorySize()
+{
+    const runhistory *now = session.history();
+    const std::optional<std::size_t> steps = askHistorySize(this, now ? now->capacity() : 0);
+    if (!steps)
+        return;
+    if (!session.setHistory(*steps))
+        return session.showProblem("A program is running: press ESC to stop it before changing the history.");
+    WindowSettings::keepHistorySize(*steps);
+    afterActivity();
+}
+
 void SimulatorDialog::afterActivity()
 {
     if (!panel->isHidden()) {
@@ -454,6 +476,16 @@ void SimulatorDialog::command(int id)
         if (session.stepFromPC())
             afterActivity();
         return;
+    case ID_DEBUG_STEP_BACK:
+        if (session.stepBack())
+            afterActivity();
+        return;
+    case ID_DEBUG_BACK_TO_BREAK:
+        if (session.backToBreakpoint())
+            afterActivity();
+        return;
+    case ID_DEBUG_HISTORY_SIZE:
+        return setHistorySize();
     case ID_DEBUG_BREAKPOINT:
         if (const task85 *t = session.machine(); t && !session.running())
             toggleBreakpoint(panel->isHidden() ? addr16(t->PC)

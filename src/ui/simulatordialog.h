@@ -113,6 +113,8 @@ private:
     // What follows a key, a run or a step in the window: the panels, files
     // waiting, a close waiting.
     void afterActivity();
+    // Debug > History Size...: the run history's size, kept for next time.
+    void setHistorySize();
     // Debug > Reset Registers and Debug > Toggle Breakpoint (at the
     // instruction chosen in the panel, else at PC).
     void resetRegisters();

@@ -14,6 +14,9 @@ const QString PANEL_FLOATING_KEY = QStringLiteral("debugger/floating");
 const QString PANEL_GEOMETRY_KEY = QStringLiteral("debugger/geometry");
 const QString CLOCK_KEY = QStringLiteral("timing/clockKHz");
 const QString KIT_SPEED_KEY = QStringLiteral("timing/kitSpeed");
+const QString HISTORY_SIZE_KEY = QStringLiteral("debugger/historySize");
+// Instructions the run history keeps unless the user set another number.
+constexpr qulonglong HISTORY_SIZE_DEFAULT = 1'000'000;
 
 } // namespace
 
@@ -74,3 +77,15 @@ void WindowSettings::keepClockKhz(std::uint32_t khz) { QSettings().setValue(CLOC
 bool WindowSettings::kitSpeed() { return QSettings().value(KIT_SPEED_KEY, false).toBool(); }
 
 void WindowSettings::keepKitSpeed(bool on) { QSettings().setValue(KIT_SPEED_KEY, on); }
+
+std::size_t WindowSettings::historySize()
+{
+    bool ok = false;
+    const qulonglong kept = QSettings().value(HISTORY_SIZE_KEY, HISTORY_SIZE_DEFAULT).toULongLong(&ok);
+    return ok ? static_cast<std::size_t>(kept) : HISTORY_SIZE_DEFAULT;
+}
+
+void WindowSettings::keepHistorySize(std::size_t steps)
+{
+    QSettings().setValue(HISTORY_SIZE_KEY, static_cast<qulonglong>(steps));
+}

@@ -1,11 +1,13 @@
 // What the window keeps between starts, in the user's settings
 // (~/.config/tavro/tavro.conf): the zoom, whether the debugger panel is
-// open, docked or floating and where, the clock frequency and Kit Speed.
+// open, docked or floating and where, the clock frequency, Kit Speed and
+// the size of the run history.
 // Used by the main window.
 #pragma once
 
 #include <QPoint>
 
+#include <cstddef>
 #include <cstdint>
 
 class DebuggerPanel;
@@ -29,6 +31,10 @@ public:
     static void keepClockKhz(std::uint32_t khz);
     static bool kitSpeed();
     static void keepKitSpeed(bool on);
+    // How many instructions the run history keeps (0: none), as kept under
+    // the key "debugger/historySize".
+    static std::size_t historySize();
+    static void keepHistorySize(std::size_t steps);
 
 private:
     KitView &kit;

@@ -633,32 +633,13 @@ void DebuggerTest::escGivesTheKeysBackToTheKit()
     }
     // Every field, box, list and button of the panel.
     names.sort();
-    QCOMPARE(names, (QStringList{"breakpointList",
-                                 "debugReset",
-                                 "debugRun",
-                                 "debugStep",
-                                 "flagAC",
-                                 "flagCY",
-                                 "flagP",
-                                 "flagS",
-                                 "flagZ",
-                                 "instructions",
-                                 "memory",
-                                 "memoryAddress",
-                                 "memoryBreakpoint",
-                                 "memoryFollow",
-                                 "registerA",
-                                 "registerB",
-                                 "registerBC",
-                                 "registerC",
-                                 "registerD",
-                                 "registerDE",
-                                 "registerE",
-                                 "registerH",
-                                 "registerHL",
-                                 "registerL",
-                                 "registerPC",
-                                 "registerSP"}));
+    QCOMPARE(names,
+             (QStringList{"breakpointList", "debugReset",   "debugRun",  "debugStep",     "debugStepBack",
+                          "debuggerTabs",   "flagAC",       "flagCY",    "flagP",         "flagS",
+                          "flagZ",          "instructions", "memory",    "memoryAddress", "memoryBreakpoint",
+                          "memoryFollow",   "registerA",    "registerB", "registerBC",    "registerC",
+                          "registerD",      "registerDE",   "registerE", "registerH",     "registerHL",
+                          "registerL",      "registerPC",   "registerSP"}));
 }
 
 // Esc in a field being edited puts back what the field showed and keeps the
@@ -942,7 +923,8 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
     // The items that open a box: the box is closed as soon as it is open.
     if (command == ID_VIEW_REGISTERS || command == ID_VIEW_CLOCK || command == ID_HELP_ABOUT ||
         command == ID_FILE_LOAD || command == ID_FILE_SAVE || command == ID_FILE_OPEN_SOURCE ||
-        command == ID_FILE_SAVE_SOURCE || command == ID_FILE_SAVE_SOURCE_AS)
+        command == ID_FILE_SAVE_SOURCE || command == ID_FILE_SAVE_SOURCE_AS ||
+        command == ID_DEBUG_HISTORY_SIZE)
         onModal([](QWidget *box) { box->close(); });
     choose(menu, action);
     QCOMPARE(chosen.count(), 1);
@@ -985,6 +967,11 @@ void DebuggerTest::everyMenuItemFromTheKeyboard()
         break;
     case ID_DEBUG_RESET:
         QCOMPARE(dlg->statusBar()->currentMessage(), QString::fromLatin1(REGISTERS_RESET_TEXT));
+        break;
+    case ID_DEBUG_STEP_BACK:
+    case ID_DEBUG_BACK_TO_BREAK:
+        QCOMPARE(dlg->statusBar()->currentMessage(),
+                 QStringLiteral("The history is empty: there is nothing to step back."));
         break;
     case ID_HELP_OPCODES:
         QVERIFY(dlg->findChild<QTextBrowser *>(QStringLiteral("opcodeBrowser")));
