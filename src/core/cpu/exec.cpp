@@ -4,6 +4,7 @@
 #include "core/cpu/history.h"
 #include "core/cpu/opcodes.h"
 #include "core/cpu/oplist.h"
+#include "core/cpu/registers.h"
 #include "core/cpu/tstates.h"
 #include "core/trace/trace.h"
 #include "diag/diag.h"
@@ -141,26 +142,6 @@ sliceend handlerslice(task85 &t, DisplayServices &ds, std::uint64_t count, bool 
     return end;
 }
 
-// PC, SP, the registers, M and the flags, from one record to another.
-inline void copyregs(task85 &to, const task85 &from)
-{
-    to.PC = from.PC;
-    to.SP = from.SP;
-    to.A = from.A;
-    to.B = from.B;
-    to.C = from.C;
-    to.D = from.D;
-    to.E = from.E;
-    to.H = from.H;
-    to.L = from.L;
-    to.M = from.M;
-    to.P = from.P;
-    to.CY = from.CY;
-    to.S = from.S;
-    to.Z = from.Z;
-    to.AC = from.AC;
-}
-
 // The count the inlined loop keeps of a slice: its T-states in the low
 // bits and its instructions from bit INSTRUCTIONBIT up, in one register, so
 // one addition of a constant (which fits an instruction's immediate) per
@@ -194,7 +175,7 @@ inline std::uint64_t executedin(const task85 &r, const slicestart &s)
 inline void writeback(task85 &t, const task85 &r, const slicestart &s)
 {
     if (&t != &r)
-        copyregs(t, r);
+        copyregisters(t, r);
     const std::uint64_t executed = executedin(r, s);
     t.stats.tstates = s.tstates + (r.stats.tstates & TSTATEBITS);
     t.stats.instructions = s.instructions + executed;
@@ -202,7 +183,7 @@ inline void writeback(task85 &t, const task85 &r, const slicestart &s)
 inline void reload(task85 &r, const task85 &t, const slicestart &s, std::uint64_t executed)
 {
     if (&t != &r)
-        copyregs(r, t);
+        copyregisters(r, t);
     r.stats.tstates = s.count + (executed << INSTRUCTIONBIT) + (t.stats.tstates - s.tstates);
 }
 
@@ -282,7 +263,7 @@ template <bool Traced, bool Breaks, bool Recorded>
     task85 own; // only the fields named above are set and used
     task85 &r = Traced ? t : own;
     if constexpr (!Traced) {
-        copyregs(r, t);
+        copyregisters(r, t);
         r.memory = t.memory;
     }
     r.stats.tstates = s.count;

@@ -2,6 +2,7 @@
 
 #include "core/cpu/exec.h"
 #include "core/cpu/opcodes.h"
+#include "core/cpu/registers.h"
 
 #include <algorithm>
 #include <array>
@@ -109,21 +110,7 @@ std::uint64_t memorysum(const std::uint8_t *memory)
 // the handler table or the texts.
 void copystate(task85 &to, const task85 &from)
 {
-    to.PC = from.PC;
-    to.SP = from.SP;
-    to.A = from.A;
-    to.B = from.B;
-    to.C = from.C;
-    to.D = from.D;
-    to.E = from.E;
-    to.H = from.H;
-    to.L = from.L;
-    to.M = from.M;
-    to.P = from.P;
-    to.CY = from.CY;
-    to.S = from.S;
-    to.Z = from.Z;
-    to.AC = from.AC;
+    copyregisters(to, from);
     to.stats = from.stats;
 }
 

@@ -8,6 +8,7 @@
 #include "core/cpu/exec.h"
 #include "core/cpu/opcodes.h"
 #include "core/trace/trace.h"
+#include "support/machinerecord.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -23,48 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The machine record, its tables aside.
-struct state {
-    std::int32_t PC, SP;
-    std::uint8_t A, B, C, D, E, H, L, M, P, CY, S, Z, AC;
-    std::uint64_t instructions, tstates, unemulated;
-    bool operator==(const state &) const = default;
-};
-
-state stateof(const task85 &t)
-{
-    return {t.PC,
-            t.SP,
-            t.A,
-            t.B,
-            t.C,
-            t.D,
-            t.E,
-            t.H,
-            t.L,
-            t.M,
-            t.P,
-            t.CY,
-            t.S,
-            t.Z,
-            t.AC,
-            t.stats.instructions,
-            t.stats.tstates,
-            t.stats.unemulated};
-}
-
-std::ostream &operator<<(std::ostream &os, const state &r)
-{
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "PC=%04X SP=%04X A=%02X B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X M=%02X P=%u CY=%u S=%u "
-                  "Z=%u AC=%u; %llu instructions, %llu T-states, %llu not emulated",
-                  r.PC, r.SP, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.M, r.P, r.CY, r.S, r.Z, r.AC,
-                  static_cast<unsigned long long>(r.instructions), static_cast<unsigned long long>(r.tstates),
-                  static_cast<unsigned long long>(r.unemulated));
-    return os << text;
-}
 
 struct nodisplay : DisplayServices {
     void clearDisplay() override {}
@@ -115,7 +74,7 @@ TEST_F(History, EachOpcodeSavesEveryByteItWrites)
             }
             t->memory[t->PC] = static_cast<std::uint8_t>(op);
             std::memcpy(before.data(), t->memory, MEMSIZE);
-            const state start = stateof(*t);
+            const MachineRecord start = recordof(*t);
             histstep e{};
             noteinstruction(e, *t);
             testing::internal::CaptureStderr();
@@ -134,9 +93,10 @@ TEST_F(History, EachOpcodeSavesEveryByteItWrites)
             }
             applystep(*t, e);
             ASSERT_TRUE(std::memcmp(before.data(), t->memory, MEMSIZE) == 0);
-            state back = stateof(*t);
+            MachineRecord back = recordof(*t);
             back.instructions = start.instructions, back.tstates = start.tstates;
             back.unemulated = start.unemulated;
+            back.firstat = start.firstat, back.firstop = start.firstop;
             ASSERT_EQ(back, start);
         }
     }
@@ -231,7 +191,7 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
         t->ophandlers[ASIDEOP] = below(3) == 0 ? unemulatedaside : opcodes[ASIDEOP].handler;
         settracing(below(4) == 0 ? 1 : 0, 1);
         std::memcpy(startmemory.data(), t->memory, MEMSIZE);
-        const state start = stateof(*t);
+        const MachineRecord start = recordof(*t);
 
         runhistory history;
         runcontrol control;
@@ -276,9 +236,10 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
                 applystep(view, e);
                 entries += e.pc == CLEARENTRY || e.pc == CHARENTRY;
             }
-            state back = stateof(view);
+            MachineRecord back = recordof(view);
             back.instructions = start.instructions, back.tstates = start.tstates;
             back.unemulated = start.unemulated;
+            back.firstat = start.firstat, back.firstop = start.firstop;
             ASSERT_EQ(back, start);
             ASSERT_TRUE(copy == startmemory) << "memory differs after the detail";
         }
@@ -286,7 +247,7 @@ TEST_F(History, RandomProgramsForwardThenBackRestoreTheMachine)
         EXPECT_EQ(history.undo(*t, ran + 5), ran);
         EXPECT_TRUE(history.empty());
         EXPECT_EQ(history.undo(*t, 1), 0u);
-        ASSERT_EQ(stateof(*t), start);
+        ASSERT_EQ(recordof(*t), start);
         ASSERT_TRUE(std::memcmp(startmemory.data(), t->memory, MEMSIZE) == 0) << "memory differs";
         ASSERT_TRUE(logtext() == log) << "stepping back wrote to the log";
     }
@@ -305,8 +266,8 @@ TEST_F(History, RecordingLeavesTheRunAsItWas)
         SCOPED_TRACE("program " + std::to_string(program));
         randomize(rng);
         std::memcpy(memory.data(), t->memory, MEMSIZE);
-        const state start = stateof(*t);
-        state ends[2];
+        const MachineRecord start = recordof(*t);
+        MachineRecord ends[2];
         for (const bool recorded : {false, true}) {
             std::memcpy(t->memory, memory.data(), MEMSIZE);
             t->PC = start.PC, t->SP = start.SP;
@@ -321,7 +282,7 @@ TEST_F(History, RecordingLeavesTheRunAsItWas)
             testing::internal::CaptureStderr();
             runtask(*t, ds, &control);
             testing::internal::GetCapturedStderr();
-            ends[recorded ? 1 : 0] = stateof(*t);
+            ends[recorded ? 1 : 0] = recordof(*t);
             if (!recorded)
                 std::memcpy(without.data(), t->memory, MEMSIZE);
         }
@@ -357,7 +318,7 @@ TEST_F(History, TheBoundDropsTheOldestAndBackStopsAtTheStartOfWhatIsKept)
     runcontrol upto;
     upto.limit = 72;
     runtask(*t, ds, &upto);
-    const state at72 = stateof(*t);
+    const MachineRecord at72 = recordof(*t);
     const std::uint8_t byte72 = t->memory[0x3000];
 
     load();
@@ -373,10 +334,10 @@ TEST_F(History, TheBoundDropsTheOldestAndBackStopsAtTheStartOfWhatIsKept)
     EXPECT_EQ(kept[9].pc, 0x4007) << "the oldest kept, the CPI of the 18th pass";
 
     EXPECT_EQ(history.undo(*t, 1000), 10u);
-    EXPECT_EQ(stateof(*t), at72);
+    EXPECT_EQ(recordof(*t), at72);
     EXPECT_EQ(t->memory[0x3000], byte72);
     EXPECT_EQ(history.undo(*t, 1), 0u);
-    EXPECT_EQ(stateof(*t), at72);
+    EXPECT_EQ(recordof(*t), at72);
 }
 
 // A run long enough for several checkpoints: back by any number of
@@ -408,9 +369,9 @@ TEST_F(History, BackAcrossCheckpointsIsTheShorterRun)
         SCOPED_TRACE(back);
         ASSERT_EQ(history.undo(*t, back), back);
         at -= back;
-        const state undone = stateof(*t);
+        const MachineRecord undone = recordof(*t);
         runfor(at, nullptr);
-        EXPECT_EQ(undone, stateof(*t));
+        EXPECT_EQ(undone, recordof(*t));
         EXPECT_EQ(history.size(), at);
         // The machine is back as the undo left it, for the next.
         history.stateat(0, *t);

@@ -12,6 +12,7 @@
 #include "core/cpu/opcodes.h"
 #include "core/files/image.h"
 #include "core/trace/trace.h"
+#include "support/machinerecord.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -27,58 +28,11 @@
 
 namespace {
 
-// What a run leaves in the machine record, its tables aside.
-struct record {
-    std::int32_t PC, SP;
-    std::uint8_t A, B, C, D, E, H, L, M, P, CY, S, Z, AC;
-    std::uint64_t instructions, tstates, unemulated;
-    std::int32_t firstat;
-    std::uint8_t firstop;
-    bool operator==(const record &) const = default;
-};
-
-record recordof(const task85 &t)
-{
-    return {t.PC,
-            t.SP,
-            t.A,
-            t.B,
-            t.C,
-            t.D,
-            t.E,
-            t.H,
-            t.L,
-            t.M,
-            t.P,
-            t.CY,
-            t.S,
-            t.Z,
-            t.AC,
-            t.stats.instructions,
-            t.stats.tstates,
-            t.stats.unemulated,
-            t.stats.unemulated != 0 ? t.stats.firstUnemulatedAt : 0,
-            t.stats.unemulated != 0 ? t.stats.firstUnemulatedOp : std::uint8_t{0}};
-}
-
-std::ostream &operator<<(std::ostream &os, const record &r)
-{
-    char text[200];
-    std::snprintf(
-        text, sizeof text,
-        "PC=%04X SP=%04X A=%02X B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X M=%02X P=%u CY=%u S=%u Z=%u "
-        "AC=%u; %llu instructions, %llu T-states, %llu not emulated",
-        r.PC, r.SP, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.M, r.P, r.CY, r.S, r.Z, r.AC,
-        static_cast<unsigned long long>(r.instructions), static_cast<unsigned long long>(r.tstates),
-        static_cast<unsigned long long>(r.unemulated));
-    return os << text;
-}
-
 // Display services that note the machine record at every call, and may
 // ask the run to stop at the call numbered `stopat` (from 1).
 class WatchingDisplay : public DisplayServices {
 public:
-    WatchingDisplay(const task85 &machine, std::vector<record> &seen)
+    WatchingDisplay(const task85 &machine, std::vector<MachineRecord> &seen)
         : t(machine)
         , calls(seen)
     {}
@@ -105,13 +59,13 @@ private:
             control->stop = true;
     }
     const task85 &t;
-    std::vector<record> &calls;
+    std::vector<MachineRecord> &calls;
 };
 
 // A run and what it starts from.
 struct runsetup {
     std::vector<std::uint8_t> memory;
-    record start;
+    MachineRecord start;
     std::vector<std::uint8_t> breakpoints; // empty: none
     std::uint64_t limit = 0;
     bool traced = true;
@@ -125,10 +79,10 @@ struct runseen {
     int result = 0;
     std::uint64_t executed = 0;
     bool atbreakpoint = false;
-    record end{};
+    MachineRecord end{};
     std::vector<std::uint8_t> memory;
-    std::vector<record> displaycalls; // the record at each display call
-    std::vector<record> slices;       // the record at each slice's end
+    std::vector<MachineRecord> displaycalls; // the record at each display call
+    std::vector<MachineRecord> slices;       // the record at each slice's end
     std::string display;
     std::string log;
     std::string err;
@@ -148,7 +102,7 @@ protected:
         t->ophandlers[ASIDEOP] = inlined ? opcodes[ASIDEOP].handler : unemulatedaside;
         EXPECT_EQ(runsinlined(*t), inlined);
         std::memcpy(t->memory, setup.memory.data(), MEMSIZE);
-        const record &s = setup.start;
+        const MachineRecord &s = setup.start;
         t->PC = s.PC, t->SP = s.SP;
         t->A = s.A, t->B = s.B, t->C = s.C, t->D = s.D, t->E = s.E, t->H = s.H, t->L = s.L, t->M = s.M;
         t->P = s.P, t->CY = s.CY, t->S = s.S, t->Z = s.Z, t->AC = s.AC;
@@ -202,9 +156,9 @@ protected:
     std::uint64_t usualcap = logcap;
 };
 
-record startat(std::int32_t pc)
+MachineRecord startat(std::int32_t pc)
 {
-    record r{};
+    MachineRecord r{};
     r.PC = pc;
     r.SP = 0x20FF;
     return r;
