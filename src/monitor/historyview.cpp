@@ -33,9 +33,8 @@ std::vector<HistoryRow> historyRows(const task85 &t, const runhistory &h, std::s
     const std::vector<histstep> steps = h.recent(t, most);
     // Walking back from the present on a copy: before each step is applied
     // the copy holds the machine after its instruction, and after, before it.
-    std::vector<std::uint8_t> memory(t.memory, t.memory + MEMSIZE);
-    task85 m = t;
-    m.memory = memory.data();
+    taskcopy copy(t);
+    task85 &m = copy.m;
     std::vector<HistoryRow> rows;
     rows.reserve(steps.size());
     for (const histstep &e : steps) {
@@ -73,4 +72,20 @@ std::string historySpoken(const HistoryRow &row)
     if (row.runs > 1)
         out += ", ran " + std::to_string(row.runs) + " times";
     return out;
+}
+
+bool historyStateBefore(const runhistory &h, std::size_t row, taskcopy &view)
+{
+    if (row >= h.size())
+        return false;
+    h.stateat(row + 1, view.m);
+    return true;
+}
+
+std::string historyLookText(const HistoryRow &row, std::size_t index)
+{
+    const std::size_t back = index + 1;
+    return "Before " + hexof(row.address, 4) + " " + row.text + ", " + std::to_string(back) +
+           (back == 1 ? " instruction" : " instructions") +
+           " back: only shown, nothing is changed.";
 }

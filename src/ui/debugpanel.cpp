@@ -1,5 +1,8 @@
 #include "ui/debugpanel.h"
 
+#include "core/cpu/history.h"
+#include "monitor/historyview.h"
+#include "monitor/session.h"
 #include "ui/debugmenu.h"
 #include "ui/historylist.h"
 #include "ui/instructionlist.h"
@@ -8,9 +11,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,6 +28,8 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     , instructions(new InstructionList(breakpoints))
     , memory(new MemoryTable(breakpoints))
     , historyList(new HistoryList)
+    , lookBar(new QWidget)
+    , lookLabel(new QLabel)
     , breakpointList(new QLabel)
 {
     setObjectName(QStringLiteral("debugger"));
@@ -37,6 +44,7 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
     column->addWidget(buttons);
+    column->addWidget(lookBar);
     column->addWidget(registers);
     column->addWidget(instructions);
     // Memory and the History list share the panel's room, one at a time,
@@ -59,6 +67,33 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     column->addWidget(breakpointList);
     setWidget(body);
 
+    // Above the registers while they show the past: what is shown, and the
+    // way back to now.
+    lookBar->setObjectName(QStringLiteral("historyLook"));
+    lookBar->setAutoFillBackground(true);
+    QPalette look = lookBar->palette();
+    look.setColor(QPalette::Window, look.color(QPalette::ToolTipBase));
+    look.setColor(QPalette::WindowText, look.color(QPalette::ToolTipText));
+    lookBar->setPalette(look);
+    lookLabel->setObjectName(QStringLiteral("historyLookText"));
+    lookLabel->setWordWrap(true);
+    lookLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    auto *showNow = new QPushButton(QStringLiteral("Show Now"));
+    showNow->setObjectName(QStringLiteral("historyShowNow"));
+    const QString showNowText = QStringLiteral("Show the machine as it is now");
+    showNow->setToolTip(showNowText);
+    showNow->setAccessibleDescription(showNowText);
+    showNow->setAutoDefault(false);
+    showNow->setFocusPolicy(Qt::TabFocus);
+    auto *lookRow = new QHBoxLayout(lookBar);
+    lookRow->setContentsMargins(4, 2, 4, 2);
+    lookRow->addWidget(lookLabel, 1);
+    lookRow->addWidget(showNow, 0, Qt::AlignTop);
+    lookBar->hide();
+    connect(showNow, &QPushButton::clicked, historyList, &HistoryList::stopLooking);
+    connect(historyList, &HistoryList::rowLooked, this, &DebuggerPanel::lookAt);
+    connect(historyList, &HistoryList::lookEnded, this, &DebuggerPanel::lookEnded);
+
     // An edit is shown at once wherever it shows: a register in its pair,
     // PC in the instructions, a byte in the instructions that use it.
     connect(registers, &RegisterFields::edited, this, [this] {
@@ -77,25 +112,75 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     sinceRefresh.start();
 }
 
+DebuggerPanel::~DebuggerPanel() = default;
+
 void DebuggerPanel::setTask(task85 *t)
 {
+    historyList->stopLooking();
     task = t;
-    registers->setTask(t);
-    instructions->setTask(t);
-    memory->setTask(t);
+    showTask(t);
     refresh();
 }
 
-void DebuggerPanel::setHistorySource(const KitSession *session) { historyList->setSession(session); }
+void DebuggerPanel::showTask(task85 *t)
+{
+    registers->setTask(t);
+    instructions->setTask(t);
+    memory->setTask(t);
+}
+
+void DebuggerPanel::setEditable(bool on)
+{
+    registers->setRunning(!on);
+    memory->setEditable(on);
+}
+
+void DebuggerPanel::setHistorySource(const KitSession *s)
+{
+    session = s;
+    historyList->setSession(s);
+}
+
+void DebuggerPanel::lookAt(std::size_t row, const QString &text)
+{
+    if (!task || !session || !session->history())
+        return;
+    auto copy = std::make_unique<taskcopy>(*task);
+    if (!historyStateBefore(*session->history(), row, *copy))
+        return;
+    past = std::move(copy);
+    showTask(&past->m);
+    setEditable(false);
+    lookLabel->setText(text);
+    lookLabel->setAccessibleName(text);
+    lookBar->show();
+    registers->refresh();
+    instructions->refresh();
+    memory->refresh();
+}
+
+void DebuggerPanel::lookEnded()
+{
+    if (!past)
+        return;
+    lookBar->hide();
+    showTask(task);
+    setEditable(!running);
+    past.reset();
+    registers->refresh();
+    instructions->refresh();
+    memory->refresh();
+}
 
 void DebuggerPanel::setRunning(bool on)
 {
     if (running == on)
         return;
+    if (on)
+        historyList->stopLooking();
     running = on;
     buttons->setRunning(on);
-    registers->setRunning(on);
-    memory->setEditable(!on);
+    setEditable(!on);
     historyList->setRunning(on);
 }
 
@@ -104,10 +189,12 @@ void DebuggerPanel::refresh()
     sinceRefresh.restart();
     if (!task)
         return;
+    // The list first: a row being looked at ends with it, so the views
+    // below show the machine as it is now.
+    historyList->refresh();
     registers->refresh();
     instructions->refresh();
     memory->refresh();
-    historyList->refresh();
 }
 
 void DebuggerPanel::refreshDuringRun()
@@ -144,7 +231,11 @@ void DebuggerPanel::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!edit || !(registers->cancelEdit(edit) || memory->cancelEdit(edit)))
+    if (edit && (registers->cancelEdit(edit) || memory->cancelEdit(edit)))
+        return;
+    if (past)
+        historyList->stopLooking();
+    else
         emit keysToKit();
 }
 

@@ -4,8 +4,11 @@
 // beside the kit or floats as a window of its own; the main window tells it
 // when to refresh and acts on its signals (autosave, breakpoints). What it
 // shows is the debugger's view of the machine (monitor/debugview.h) and
-// the History list of the run history (ui/historylist.h); the
-// breakpoints are the window's: the panel shows them and asks for changes.
+// the History list of the run history (ui/historylist.h). A row chosen in
+// that list shows the machine as it was then, on a copy, in the registers,
+// instructions and memory, read-only and said above them, until Show Now,
+// Esc or anything that changes the machine. The breakpoints are the
+// window's: the panel shows them and asks for changes.
 #pragma once
 
 #include "core/cpu/task85.h"
@@ -16,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class DebugButtons;
@@ -25,6 +29,7 @@ class InstructionList;
 class MemoryTable;
 class QLabel;
 class RegisterFields;
+struct taskcopy;
 
 class DebuggerPanel : public QDockWidget {
     Q_OBJECT
@@ -36,6 +41,7 @@ public:
     static constexpr int RUN_REFRESH_MS = 100;
 
     DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent);
+    ~DebuggerPanel() override;
 
     void setTask(task85 *t);
     // The session whose run history the History list shows.
@@ -52,6 +58,9 @@ public:
     // view while it has the keyboard, else the instruction chosen in the
     // list, if one is.
     std::optional<std::uint16_t> chosenAddress() const;
+    // Whether the panel shows the machine as it was at a row of the
+    // History list rather than as it is.
+    bool lookingBack() const { return past != nullptr; }
 
 signals:
     // A register, pair or flag was edited, or a byte stored from the memory view.
@@ -78,6 +87,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Shows the machine before the instruction `row` rows from the newest,
+    // on a copy; lookEnded() shows the machine again.
+    void lookAt(std::size_t row, const QString &text);
+    void lookEnded();
+    // The machine the fields and views show: the copy while looking back.
+    void showTask(task85 *t);
+    void setEditable(bool on);
+
     const BreakpointSet &breaks;
     task85 *task = nullptr;
     DebugButtons *buttons;
@@ -85,7 +102,11 @@ private:
     InstructionList *instructions;
     MemoryTable *memory;
     HistoryList *historyList;
+    QWidget *lookBar;
+    QLabel *lookLabel;
     QLabel *breakpointList;
+    const KitSession *session = nullptr;
+    std::unique_ptr<taskcopy> past;
     bool running = false;
     QElapsedTimer sinceRefresh;
 };

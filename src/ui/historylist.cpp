@@ -4,11 +4,15 @@
 #include "ui/paneltext.h"
 
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -20,14 +24,39 @@ constexpr int HISTORY_SIZE_MOST = 10'000'000;
 constexpr int HISTORY_SIZE_STEP = 100'000;
 
 // A list that asks for a few rows' room, so the panel with it still fits a
-// small screen.
+// small screen, and tells which row the user chose: the row clicked, or the
+// one the keys moved to. The current row it sets itself when its rows are
+// read again is no choice of the user's.
 class HistoryView : public QListView {
 public:
+    explicit HistoryView(std::function<void(const QModelIndex &)> onChosen)
+        : chosen(std::move(onChosen))
+    {}
+
     QSize sizeHint() const override
     {
         const int rows = fontMetrics().lineSpacing() * VISIBLE_ROWS + 2 * frameWidth();
         return {QListView::sizeHint().width(), rows};
     }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QListView::mousePressEvent(event);
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && event->button() == Qt::LeftButton)
+            chosen(at);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (currentIndex().isValid() && currentIndex() != before)
+            chosen(currentIndex());
+    }
+
+private:
+    std::function<void(const QModelIndex &)> chosen;
 };
 
 } // namespace
@@ -88,7 +117,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
 HistoryList::HistoryList(QWidget *parent)
     : QGroupBox(QStringLiteral("History"), parent)
     , model(new HistoryModel(this))
-    , view(new HistoryView)
+    , view(new HistoryView([this](const QModelIndex &row) { look(row); }))
     , goBack(new QPushButton(QStringLiteral("Go Back to Here")))
 {
     setObjectName(QStringLiteral("historyList"));
@@ -97,7 +126,8 @@ HistoryList::HistoryList(QWidget *parent)
     view->setObjectName(QStringLiteral("historyView"));
     view->setAccessibleName(QStringLiteral("History"));
     view->setAccessibleDescription(
-        QStringLiteral("The last instructions run, newest first; Enter or a double click goes back to one"));
+        QStringLiteral("The last instructions run, newest first; the one chosen shows the machine as it was "
+                       "then, and Enter or a double click goes back to it"));
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setUniformItemSizes(true);
@@ -127,7 +157,12 @@ void HistoryList::refresh()
 {
     if (running)
         return;
+    // The rows are read again, so a row being looked at is gone with them.
+    const bool wasLooking = looking;
+    looking = false;
     model->reload();
+    if (wasLooking)
+        emit lookEnded();
     goBack->setEnabled(model->rowCount() > 0);
 }
 
@@ -136,6 +171,32 @@ void HistoryList::setRunning(bool on)
     running = on;
     view->setEnabled(!on);
     goBack->setEnabled(!on && model->rowCount() > 0);
+}
+
+QString HistoryModel::lookText(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const auto at = static_cast<std::size_t>(row);
+    return QString::fromStdString(historyLookText(rows[at], at));
+}
+
+void HistoryList::look(const QModelIndex &row)
+{
+    if (running || !row.isValid())
+        return;
+    looking = true;
+    emit rowLooked(static_cast<std::size_t>(row.row()), model->lookText(row.row()));
+}
+
+void HistoryList::stopLooking()
+{
+    // The keyboard's place in the list stays; nothing is shown as chosen.
+    view->clearSelection();
+    if (looking) {
+        looking = false;
+        emit lookEnded();
+    }
 }
 
 void HistoryList::askBack()

@@ -6,7 +6,10 @@
 // the history (collapsed at first, so the desktop page fits its screen):
 // Step back, Back to breakpoint, and the last instructions that ran, newest
 // first, each with what it changed and a button that goes back to before
-// it.
+// it. Choosing a line (its address, or a click on it) shows the machine as it
+// was before that instruction, on a copy the kit keeps: read-only, said
+// above the view, until Show now or anything that may change the machine
+// (a key, an edit, a load, a run).
 // The kit reads the machine for it (monitor/debugview.h) and takes its
 // edits as changes of the machine, saved as after any completed command.
 // Nothing can be edited while a program runs; during a run the view follows
@@ -36,6 +39,8 @@ let top = 0;             // the address of its first row
 let selected = 0;        // the byte with the focus stop (and the Breakpoint button's)
 let lastRefresh = 0;
 let running = false;
+let looking = false;     // the view shows the machine as it was at a History line
+let looked = -1;         // that line, newest first
 
 // The value typed into a field of `digits` digits, as the kit reads it, or
 // -1.
@@ -128,7 +133,7 @@ function buildRegisters() {
       if (wasm && wasm._tavro_set_flag(index, box.checked ? 1 : 0))
         edited();
       else
-        refreshDebugger();
+        render();
     });
     label.append(box, ' ', name);
     flags.append(label);
@@ -139,7 +144,7 @@ function toggleBreakpoint(address) {
   if (!wasm)
     return;
   wasm._tavro_toggle_breakpoint(address);
-  refreshDebugger();
+  render();
 }
 
 function buildInstructions() {
@@ -268,7 +273,7 @@ function buildMemory() {
     if (follow === FOLLOW_ADDRESS)
       fixed = top;
     shownAddress = -1;
-    refreshDebugger();
+    render();
   });
   const address = $('memory-address');
   hexOnly(address);
@@ -284,7 +289,7 @@ function buildMemory() {
     $('memory-follow').value = String(FOLLOW_ADDRESS);
     address.value = hex(at, 4);
     shownAddress = -1;
-    refreshDebugger();
+    render();
   });
 }
 
@@ -303,12 +308,45 @@ function stepBack(back) {
 function buildHistory() {
   $('step-back').addEventListener('click', () => stepBack(() => wasm._tavro_step_back()));
   $('back-to-breakpoint').addEventListener('click', () => stepBack(() => wasm._tavro_back_to_breakpoint()));
-  $('debug-history').addEventListener('toggle', () => refreshDebugger());
+  $('debug-history').addEventListener('toggle', () => render());
   $('history').tBodies[0].addEventListener('click', (e) => {
-    const b = e.target.closest('button');
-    if (b)
-      stepBack(() => wasm._tavro_back_to(Number(b.dataset.row)));
+    const back = e.target.closest('button.mark');
+    if (back) {
+      stepBack(() => wasm._tavro_back_to(Number(back.dataset.row)));
+      return;
+    }
+    const row = e.target.closest('tr');
+    if (row)
+      lookAt(row.sectionRowIndex);
   });
+  $('history-show-now').addEventListener('click', () => {
+    const row = looked;
+    endLook();
+    render();
+    const b = $('history').tBodies[0].rows[row]?.querySelector('button.look');
+    if (b)
+      b.focus();
+  });
+}
+
+// Shows the machine as it was before the instruction of History line
+// `row`; nothing changes.
+function lookAt(row) {
+  if (!wasm || running)
+    return;
+  const sentence = textAt(wasm._tavro_history_look(row));
+  looked = sentence ? row : -1;
+  $('history-look-text').textContent = sentence;
+  render();
+}
+
+// The view shows the machine as it is again.
+function endLook() {
+  if (looked < 0)
+    return;
+  looked = -1;
+  if (wasm)
+    wasm._tavro_history_look(-1);
 }
 
 function showHistory() {
@@ -322,9 +360,13 @@ function showHistory() {
   if (running)
     return;
   const body = $('history').tBodies[0];
+  // The rows are made anew: a button of theirs with the keyboard keeps it.
+  const had = body.contains(document.activeElement) ? document.activeElement : null;
+  const focusAt = had ? [had.closest('tr').sectionRowIndex, had.className] : null;
   body.replaceChildren();
   rows.forEach(({address, text, changes, runs, spoken}, i) => {
     const row = body.insertRow();
+    row.classList.toggle('looked', i === looked);
     const b = document.createElement('button');
     b.type = 'button';
     b.className = 'mark';
@@ -332,11 +374,19 @@ function showHistory() {
     b.dataset.row = String(i);
     b.setAttribute('aria-label', 'Go back to here: ' + spoken);
     row.insertCell().append(b);
-    row.insertCell().textContent = hex(address, 4);
+    const look = document.createElement('button');
+    look.type = 'button';
+    look.className = 'look';
+    look.textContent = hex(address, 4);
+    look.setAttribute('aria-label', 'Show the machine before: ' + spoken);
+    look.setAttribute('aria-pressed', i === looked ? 'true' : 'false');
+    row.insertCell().append(look);
     row.insertCell().textContent = text;
     row.insertCell().textContent = changes;
     row.insertCell().textContent = runs > 1 ? '\u00D7' + runs : '';
   });
+  if (focusAt)
+    body.rows[Math.min(focusAt[0], body.rows.length - 1)]?.querySelector('button.' + focusAt[1])?.focus();
 }
 
 export function buildDebugger() {
@@ -346,7 +396,7 @@ export function buildDebugger() {
   buildHistory();
   const details = $('debugger');
   details.open = matchMedia(OPEN_AT_FIRST).matches;
-  details.addEventListener('toggle', () => refreshDebugger());
+  details.addEventListener('toggle', () => render());
 }
 
 function showMemory() {
@@ -362,7 +412,7 @@ function showMemory() {
       const at = wrap(address + i);
       const breakpoint = (breaks & (1 << i)) !== 0;
       input.dataset.address = String(at);
-      input.readOnly = running;
+      input.readOnly = running || looking;
       input.classList.toggle('breakpoint', breakpoint);
       input.setAttribute('aria-label', hex(at, 4) + (breakpoint ? ', breakpoint' : ''));
       show(input, byte);
@@ -373,21 +423,31 @@ function showMemory() {
   });
 }
 
-// Shows the machine as it is now.
+// The machine may have changed (a key, an edit, a load, a run): the view
+// shows it as it is now.
 export function refreshDebugger() {
+  endLook();
+  render();
+}
+
+// Shows the machine: as it is, or as it was at the History line looked at.
+function render() {
   lastRefresh = performance.now();
   if (!wasm || !$('debugger').open)
     return;
   const state = JSON.parse(textAt(wasm._tavro_debug_state(follow, fixed)));
   running = state.running;
+  looking = state.looking;
+  $('history-look').hidden = !looking;
+  const fixedNow = running || looking;
   DEBUG_REGISTERS.forEach(({name}, i) => {
     const input = $('register-' + name);
-    input.readOnly = running;
+    input.readOnly = fixedNow;
     show(input, state.registers[i]);
   });
   DEBUG_FLAGS.forEach(({name}, i) => {
     const box = $('flag-' + name);
-    box.disabled = running;
+    box.disabled = fixedNow;
     box.checked = state.flags[i] === 1;
   });
   const rows = $('instructions').tBodies[0].rows;

@@ -15,7 +15,9 @@
 // session (machineChanged, setBreakpoints) as the window's panel's do. The
 // assembler panel's source is assembled here (src/asm) and, when it has no
 // error, handed to the session as a program image, as a program file is.
-// The page records a history of what runs, for its Step Back and History list.
+// The page records a history of what runs, for its Step Back and History list;
+// a row chosen there puts the machine as it was then on a copy, which the
+// debugger view shows until the page asks for the machine again.
 
 #include "asm/asm.h"
 #include "core/files/hex.h"
@@ -34,10 +36,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,9 @@ KitSession *session = nullptr;
 std::string text;    // the last text handed to the page
 std::string message; // the sentence of tavro_message
 BreakpointSet breakpoints;
+// The machine before the History list's chosen row ran, while the user
+// looks back; null while the debugger view shows the machine as it is.
+std::unique_ptr<taskcopy> past;
 
 // `value` as a JSON string.
 std::string json(std::string_view value)
@@ -116,8 +123,15 @@ std::string hex(unsigned value, int digits)
     return out;
 }
 
-// The debugger's fields can be edited only while no program runs.
-bool mayEdit() { return session != nullptr && session->machine() != nullptr && !session->running(); }
+// The debugger's fields can be edited only while no program runs, and
+// not while they show the past.
+bool mayEdit()
+{
+    return session != nullptr && session->machine() != nullptr && !session->running() && past == nullptr;
+}
+
+// The machine the debugger view shows.
+const task85 &shown() { return past != nullptr ? past->m : *session->machine(); }
 
 } // namespace
 
@@ -306,7 +320,7 @@ EMSCRIPTEN_KEEPALIVE double tavro_logcap() { return static_cast<double>(logcap);
 // and whether a program runs.
 EMSCRIPTEN_KEEPALIVE const char *tavro_debug_state(int follow, int fixed)
 {
-    const task85 &t = *session->machine();
+    const task85 &t = shown();
     text = "{\"registers\":[";
     bool first = true;
     for (const DebugRegister &r : debugRegisters()) {
@@ -333,7 +347,8 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_debug_state(int follow, int fixed)
     text += "],\"breakpoints\":" + json(breakpointsText(breakpoints));
     text += ",\"followed\":" + std::to_string(followedAddress(t, static_cast<MemoryFollow>(follow),
                                                               static_cast<std::uint16_t>(fixed)));
-    text += std::string(",\"running\":") + (session->running() ? "true" : "false") + "}";
+    text += std::string(",\"running\":") + (session->running() ? "true" : "false");
+    text += std::string(",\"looking\":") + (past != nullptr ? "true" : "false") + "}";
     return text.c_str();
 }
 
@@ -342,7 +357,7 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_debug_state(int follow, int fixed)
 // its ASCII text, and which of its bytes hold a breakpoint (bit i for byte i).
 EMSCRIPTEN_KEEPALIVE const char *tavro_debug_memory(int start, int rows)
 {
-    const task85 &t = *session->machine();
+    const task85 &t = shown();
     text = "[";
     for (int r = 0; r < rows; ++r) {
         const auto at = static_cast<std::uint16_t>(start + r * MEMORY_ROW_BYTES);
@@ -484,6 +499,28 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_history()
         }
     }
     text += "]}";
+    return text.c_str();
+}
+
+// Shows the machine as it was before the instruction `row` rows from the
+// newest ran (what going back to it restores) in the debugger view, and
+// returns the sentence that says so; with -1, a row the history does not
+// hold or while a program runs, the view shows the machine as it is and the
+// text is empty. Nothing of the machine or its history changes.
+EMSCRIPTEN_KEEPALIVE const char *tavro_history_look(int row)
+{
+    past.reset();
+    text.clear();
+    const runhistory *h = session->history();
+    if (row < 0 || h == nullptr || session->running())
+        return text.c_str();
+    const auto at = static_cast<std::size_t>(row);
+    const std::vector<HistoryRow> rows = historyRows(*session->machine(), *h);
+    auto copy = std::make_unique<taskcopy>(*session->machine());
+    if (at >= rows.size() || !historyStateBefore(*h, at, *copy))
+        return text.c_str();
+    past = std::move(copy);
+    text = historyLookText(rows[at], at);
     return text.c_str();
 }
 

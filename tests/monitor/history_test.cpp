@@ -6,10 +6,12 @@
 #include "core/files/progfile.h"
 #include "monitor/historyview.h"
 #include "monitor/session.h"
+#include "support/machinerecord.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -206,6 +208,51 @@ TEST_F(SessionHistory, TheListSaysWhatEachInstructionChangedAndHowOftenItRan)
     // Listing changes nothing.
     EXPECT_EQ(session.history()->size(), 14u);
     EXPECT_EQ(machine().A, 3);
+}
+
+// A row chosen in the list shows the machine as going back to it would
+// leave it (registers, activity and every byte of memory), on a copy: the
+// machine and the history stay as they were.
+TEST_F(SessionHistory, ARowShowsTheMachineAsGoingBackWouldWithoutChangingIt)
+{
+    type("g cr cr 4000 cr");
+    const runhistory &history = *session.history();
+    const std::vector<HistoryRow> rows = historyRows(machine(), history);
+    ASSERT_EQ(rows.size(), 14u);
+    const MachineRecord now = recordof(machine());
+    const std::vector<std::uint8_t> memoryNow(machine().memory, machine().memory + MEMSIZE);
+
+    struct Look {
+        MachineRecord registers;
+        std::vector<std::uint8_t> memory;
+    };
+    std::vector<Look> looks;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        taskcopy view(machine());
+        ASSERT_TRUE(historyStateBefore(history, row, view)) << row;
+        EXPECT_EQ(view.m.PC, rows[row].address) << row;
+        looks.push_back({recordof(view.m), view.memory});
+    }
+    taskcopy past(machine());
+    EXPECT_FALSE(historyStateBefore(history, rows.size(), past)) << "no such row";
+    EXPECT_EQ(recordof(past.m), now);
+    EXPECT_EQ(recordof(machine()), now);
+    EXPECT_TRUE(std::equal(memoryNow.begin(), memoryNow.end(), machine().memory));
+    EXPECT_EQ(session.history()->size(), 14u);
+    EXPECT_EQ(historyLookText(rows[3], 3),
+              "Before 4005 INR A, 4 instructions back: only shown, nothing is changed.");
+    EXPECT_EQ(historyLookText(rows[0], 0).substr(0, 34), "Before 4009 JNZ 4005H, 1 instructi");
+
+    // Going back by rows 0, 3, 9 and the oldest in turn: each leaves the
+    // machine as that row showed it.
+    std::size_t gone = 0;
+    for (const std::size_t row : {std::size_t{0}, std::size_t{3}, std::size_t{9}, std::size_t{13}}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(session.backTo(row - gone));
+        gone = row + 1;
+        EXPECT_EQ(recordof(machine()), looks[row].registers);
+        EXPECT_TRUE(std::equal(looks[row].memory.begin(), looks[row].memory.end(), machine().memory));
+    }
 }
 
 TEST(SessionHistoryOff, IsOffByDefaultAndSaysSo)

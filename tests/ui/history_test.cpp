@@ -1,7 +1,7 @@
 // Checks the run history in the window, driven as a user drives it: Step
 // Back from the Debug menu, Shift+F11 and the panel's button after steps and
-// after a breakpoint, Back to Breakpoint, the History list's rows and Go
-// Back to Here, and the history's size from the settings and Debug >
+// after a breakpoint, Back to Breakpoint, the History list's rows, a row
+// chosen to look at the past, Go Back to Here, and the history's size from the settings and Debug >
 // History Size.... Every test has
 // a fresh TMPDIR and settings.
 #include "kitdriver.h"
@@ -11,6 +11,7 @@
 #include "ui/simulatordialog.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -29,6 +31,8 @@ namespace {
 
 // MVI A,01; INR A; JMP 4002: a loop that passes 4002 and 4003 again and again.
 const QByteArray LOOP = QByteArray::fromHex("3E013CC30240");
+// MVI A,01; loop: STA 3000; INR A; JMP loop: a loop that stores A each time.
+const QByteArray STORING = QByteArray::fromHex("3E01320030" "3CC30240");
 
 // How Step Back is given.
 enum class Via { Menu, Key, Button };
@@ -50,6 +54,7 @@ private slots:
     void historyListShowsTheLastInstructionsNewestFirst();
     void goBackToHereRestoresThatPoint_data();
     void goBackToHereRestoresThatPoint();
+    void aChosenRowShowsThePastAndChangesNothing();
     void historySizeZeroTurnsTheHistoryOff();
     void historySizeFromTheMenuIsAppliedAndKept();
 
@@ -280,6 +285,101 @@ void HistoryTest::goBackToHereRestoresThatPoint()
     QCOMPARE(status(), QStringLiteral("Stepped back to 4003 (3 instructions undone; 2 left)"));
     QCOMPARE(registersBox(dlg), after[1]);
     QCOMPARE(view->model()->rowCount(), 2);
+}
+
+// Choosing a row shows the machine as it was before that instruction in the
+// registers, the instructions and memory, read-only and said above them;
+// the machine, the history and the Registers box stay as they are. Show
+// Now, Esc and a step each end the look.
+void HistoryTest::aChosenRowShowsThePastAndChangesNothing()
+{
+    load(STORING, 0x4000);
+    QTest::keyClick(dlg, Qt::Key_F9);
+    // MVI, STA (3000: 01), INR, JMP, STA (3000: 02): at 4005 with A = 02.
+    const QStringList after = step(5);
+    showHistory();
+    DebuggerPanel *panel = dlg->debugger();
+    auto *view = panel->findChild<QListView *>(QStringLiteral("historyView"));
+    auto *look = panel->findChild<QWidget *>(QStringLiteral("historyLook"));
+    auto *lookText = panel->findChild<QLabel *>(QStringLiteral("historyLookText"));
+    auto *pc = panel->findChild<QLineEdit *>(QStringLiteral("registerPC"));
+    auto *a = panel->findChild<QLineEdit *>(QStringLiteral("registerA"));
+    auto *memory = panel->findChild<QTableView *>(QStringLiteral("memory"));
+    auto *instructions = panel->findChild<QTreeView *>(QStringLiteral("instructions"));
+    QVERIFY(view && look && lookText && pc && a && memory && instructions);
+    const auto byte3000 = [memory] { return memory->model()->index(0x300, 0).data().toString(); };
+    const auto firstInstruction = [instructions] {
+        const QAbstractItemModel *m = instructions->model();
+        QStringList cells;
+        for (int c = 1; c < m->columnCount(); ++c) // after the marks' column
+            cells << m->index(0, c).data().toString();
+        return cells.join(QLatin1Char(' '));
+    };
+    QVERIFY(look->isHidden());
+    QCOMPARE(pc->text(), QStringLiteral("4005"));
+    QCOMPARE(byte3000(), QStringLiteral("02"));
+    const QString statusBefore = status();
+
+    struct Row {
+        int row;
+        const char *pc, *a, *stored;
+        QString said;
+    };
+    const Row rows[] = {
+        {3, "4002", "01", "00",
+         QStringLiteral("Before 4002 STA 3000H, 4 instructions back: only shown, nothing is changed.")},
+        {0, "4002", "02", "01", QStringLiteral("Before 4002 STA 3000H, 1 instruction back")},
+        {4, "4000", "00", "00", QStringLiteral("Before 4000 MVI A,01H, 5 instructions back")},
+    };
+    for (const Row &r : rows) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(r.row, 0)).center());
+        QVERIFY(!look->isHidden());
+        QVERIFY2(lookText->text().startsWith(r.said), qPrintable(lookText->text()));
+        QCOMPARE(lookText->accessibleName(), lookText->text());
+        QCOMPARE(pc->text(), QLatin1String(r.pc));
+        QCOMPARE(a->text(), QLatin1String(r.a));
+        QCOMPARE(byte3000(), QLatin1String(r.stored));
+        QVERIFY2(firstInstruction().startsWith(QLatin1String(r.pc)), qPrintable(firstInstruction()));
+        QVERIFY(a->isReadOnly());
+        QVERIFY(!(memory->model()->flags(memory->model()->index(0x300, 0)) & Qt::ItemIsEditable));
+    }
+    // Nothing changed: the Registers box, the history, the status line.
+    QCOMPARE(registersBox(dlg), after[4]);
+    QCOMPARE(view->model()->rowCount(), 5);
+    QCOMPARE(status(), statusBefore);
+
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("historyShowNow")), Qt::LeftButton);
+    QVERIFY(look->isHidden());
+    QCOMPARE(pc->text(), QStringLiteral("4005"));
+    QCOMPARE(a->text(), QStringLiteral("02"));
+    QCOMPARE(byte3000(), QStringLiteral("02"));
+    QVERIFY(!a->isReadOnly());
+    QVERIFY(memory->model()->flags(memory->model()->index(0x300, 0)) & Qt::ItemIsEditable);
+
+    // The arrow keys choose too; Esc while looking returns to now and
+    // leaves the keyboard in the list.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QVERIFY2(look->isHidden(), "a current row the list sets is no choice");
+    QTest::keyClick(view, Qt::Key_Down);
+    QVERIFY(!look->isHidden());
+    QVERIFY2(lookText->text().startsWith(QStringLiteral("Before 4006 JMP 4002H, 2 instructions back")),
+             qPrintable(lookText->text()));
+    QCOMPARE(pc->text(), QStringLiteral("4006"));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(look->isHidden());
+    QCOMPARE(pc->text(), QStringLiteral("4005"));
+    QVERIFY(view->hasFocus());
+
+    // A step goes on from now, not from the row looked at.
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(pc->text(), QStringLiteral("4000"));
+    step(1);
+    QVERIFY(look->isHidden());
+    QCOMPARE(pc->text(), QStringLiteral("4006"));
+    QCOMPARE(a->text(), QStringLiteral("03"));
+    QCOMPARE(view->model()->rowCount(), 6);
 }
 
 // With the size set to 0 the history is off: Step Back says so, the list

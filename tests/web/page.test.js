@@ -1105,6 +1105,8 @@ describe('the debugger view', () => {
     await type(page, 'esc s cr cr 4000 cr 3e cr 00 cr 3c cr fe cr 03 cr c2 cr 02 cr 40 cr cf cr esc g cr cr 4000 cr');
     assert.equal(await page.evaluate("document.getElementById('debug-history').open"), false, 'collapsed at first');
     await page.click('#debug-history > summary');
+    // The list is filled when the details' toggle event comes, a task after the click.
+    await page.waitFor("document.getElementById('history-size').textContent !== ''");
     const text = (id) => page.evaluate(`document.getElementById('${id}').textContent`);
     const rows = () => page.evaluate(`Array.from(document.querySelectorAll('#history tbody tr'))
       .map((r) => Array.from(r.cells).slice(1).map((c) => c.textContent))`);
@@ -1140,6 +1142,77 @@ describe('the debugger view', () => {
     await enterField(page, 'register-B', '12');
     assert.equal(await text('history-size'), '0 instructions to step back');
     assert.deepEqual(await rows(), []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a History line chosen shows the machine as it was then, read-only, and changes nothing', async () => {
+    const page = await openKit(undefined, {width: 1366, height: 768});
+    // 4000: MVI A,01; loop: STA 3000; INR A; JMP loop. Five steps: MVI, STA
+    // (3000: 01), INR, JMP, STA (3000: 02), so PC 4005 and A 02.
+    await type(page, 'esc s cr cr 4000 cr 3e cr 01 cr 32 cr 00 cr 30 cr 3c cr c3 cr 02 cr 40 cr esc ' +
+                     'g cr s cr 4000 cr cr cr cr cr cr');
+    await page.click('#debug-history > summary');
+    await page.waitFor("document.getElementById('history-size').textContent === '5 instructions to step back'");
+    await enterField(page, 'memory-address', '3000');
+    const byte3000 = () => page.evaluate("document.querySelector(\"#memory input[data-address='12288']\").value");
+    const readOnly = () => page.evaluate(`[document.getElementById('register-A').readOnly,
+      document.querySelector("#memory input[data-address='12288']").readOnly, document.getElementById('flag-Z').disabled]`);
+    const lookShown = () => page.evaluate("!document.getElementById('history-look').hidden");
+    const statusBefore = await status(page);
+    const registersBefore = await registers(page);
+    assert.equal(await lookShown(), false);
+    assert.equal(await byte3000(), '02');
+
+    // The first by the keyboard (Enter on the line's address), the others by the mouse.
+    const looks = [
+      {row: 3, pc: '4002', a: '01', stored: '00', keyboard: true,
+       said: 'Before 4002 STA 3000H, 4 instructions back: only shown, nothing is changed.'},
+      {row: 0, pc: '4002', a: '02', stored: '01', said: 'Before 4002 STA 3000H, 1 instruction back: '},
+      {row: 2, pc: '4005', a: '01', stored: '01', said: 'Before 4005 INR A, 3 instructions back: '},
+    ];
+    for (const {row, pc, a, stored, keyboard, said} of looks) {
+      const button = `#history tbody tr:nth-child(${row + 1}) button.look`;
+      if (keyboard) {
+        await page.evaluate(`document.querySelector('${button}').focus()`);
+        await page.key('Enter');
+        assert.equal(await page.evaluate(`document.activeElement === document.querySelector('${button}')`), true,
+                     'the line made anew keeps the keyboard');
+      } else {
+        await page.click(button);
+      }
+      assert.equal(await lookShown(), true, `row ${row}`);
+      assert.ok((await page.evaluate("document.getElementById('history-look-text').textContent")).startsWith(said));
+      assert.equal(await field(page, 'register-PC'), pc, `row ${row}`);
+      assert.equal(await field(page, 'register-A'), a, `row ${row}`);
+      assert.equal(await byte3000(), stored, `row ${row}`);
+      assert.deepEqual(await readOnly(), [true, true, true], `row ${row}`);
+      assert.equal(await page.evaluate(`document.querySelector('#history tbody tr:nth-child(${row + 1})').className`), 'looked');
+      assert.equal(await page.evaluate(`document.querySelector('#history tbody tr:nth-child(${row + 1}) button.look')
+        .getAttribute('aria-pressed')`), 'true');
+    }
+    // A click on a line's text chooses it too.
+    await page.click('#history tbody tr:nth-child(5) td:nth-child(3)');
+    assert.equal(await field(page, 'register-PC'), '4000');
+    // Nothing changed: the registers box, the history, the status line.
+    assert.equal(await registers(page), registersBefore);
+    assert.equal(await page.evaluate("document.getElementById('history-size').textContent"), '5 instructions to step back');
+    assert.equal(await status(page), statusBefore);
+
+    await page.click('#history-show-now');
+    assert.equal(await lookShown(), false);
+    assert.equal(await field(page, 'register-PC'), '4005');
+    assert.equal(await byte3000(), '02');
+    assert.deepEqual(await readOnly(), [false, false, false]);
+
+    // A key of the kit goes on from now: the step runs INR A at 4005.
+    await page.click('#history tbody tr:nth-child(4) button.look');
+    await page.evaluate('document.activeElement.blur()');
+    await type(page, 'cr');
+    assert.equal(await lookShown(), false);
+    assert.equal(await field(page, 'register-PC'), '4006');
+    assert.equal(await field(page, 'register-A'), '03');
+    assert.equal(await page.evaluate("document.getElementById('history-size').textContent"), '6 instructions to step back');
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -122,20 +122,14 @@ bool samestate(const task85 &a, const task85 &b)
            a.stats.tstates == b.stats.tstates && a.stats.unemulated == b.stats.unemulated;
 }
 
-// A machine of its own for a replay beside the real one: its memory, and
-// the handler table and texts of `t`.
-struct scratch {
-    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(MEMSIZE);
-    task85 m;
-    explicit scratch(const task85 &t)
-        : m(t)
-    {
-        m.memory = memory.data();
-        std::memcpy(m.memory, t.memory, MEMSIZE);
-    }
-};
-
 } // namespace
+
+taskcopy::taskcopy(const task85 &t)
+    : memory(t.memory, t.memory + MEMSIZE)
+    , m(t)
+{
+    m.memory = memory.data();
+}
 
 runhistory::runhistory(std::size_t capacity)
     : bound(capacity > 0 ? capacity : 1)
@@ -232,7 +226,7 @@ std::size_t runhistory::undountil(task85 &t, const std::function<bool(const task
 {
     const std::uint64_t first = oldest();
     std::uint64_t end = total; // the states before it are the candidates
-    scratch s(t);
+    taskcopy s(t);
     for (auto p = points.rbegin(); p != points.rend() && end > first; ++p) {
         if (p->index >= end)
             continue;
@@ -258,7 +252,7 @@ std::vector<histstep> runhistory::recent(const task85 &t, std::size_t count) con
     std::vector<histstep> out;
     if (count == 0)
         return out;
-    scratch s(t);
+    taskcopy s(t);
     stepring ring(count);
     std::uint64_t at = total - count;
     seek(s.m, at);

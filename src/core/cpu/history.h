@@ -188,6 +188,18 @@ private:
 // instruction, applied to `t` (the activity's counts stay).
 void applystep(task85 &t, const histstep &e);
 
+// A machine of its own beside a real one, to replay or look at: the
+// registers, activity, handler table and texts of `t`, with a copy of its
+// memory that the copy owns.
+struct taskcopy {
+    std::vector<std::uint8_t> memory;
+    task85 m;
+    explicit taskcopy(const task85 &t);
+    // m points into memory: a copy would share it.
+    taskcopy(const taskcopy &) = delete;
+    taskcopy &operator=(const taskcopy &) = delete;
+};
+
 class runhistory {
 public:
     // The bound by default: the last million instructions.
@@ -232,8 +244,8 @@ public:
     // fewer are kept), replayed on a copy of `t`: `t` is not changed.
     std::vector<histstep> recent(const task85 &t, std::size_t count) const;
     // The machine as it was `back` instructions ago (at most size()), into
-    // `view`: a copy of the machine (its handler table) with memory of its
-    // own. The machine is not changed.
+    // `view`, a machine with memory of its own (a taskcopy's). The machine
+    // is not changed.
     void stateat(std::size_t back, task85 &view) const;
 
 private:
