@@ -86,6 +86,5 @@ std::string historyLookText(const HistoryRow &row, std::size_t index)
 {
     const std::size_t back = index + 1;
     return "Before " + hexof(row.address, 4) + " " + row.text + ", " + std::to_string(back) +
-           (back == 1 ? " instruction" : " instructions") +
-           " back: only shown, nothing is changed.";
+           (back == 1 ? " instruction" : " instructions") + " back: only shown, nothing is changed.";
 }

@@ -32,7 +32,7 @@ namespace {
 // MVI A,01; INR A; JMP 4002: a loop that passes 4002 and 4003 again and again.
 const QByteArray LOOP = QByteArray::fromHex("3E013CC30240");
 // MVI A,01; loop: STA 3000; INR A; JMP loop: a loop that stores A each time.
-const QByteArray STORING = QByteArray::fromHex("3E01320030" "3CC30240");
+const QByteArray STORING = QByteArray::fromHex("3E013200303CC30240");
 
 // How Step Back is given.
 enum class Via { Menu, Key, Button };
