@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     , instructions(new InstructionList(breakpoints))
     , memory(new MemoryTable(breakpoints))
     , historyList(new HistoryList)
+    , topRow(new QStackedWidget)
     , lookBar(new QWidget)
     , lookLabel(new QLabel)
     , breakpointList(new QLabel)
@@ -43,8 +45,12 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
-    column->addWidget(buttons);
-    column->addWidget(lookBar);
+    // While the past is shown the bar that says so takes the buttons' place
+    // (their commands act on the machine as it is), so the panel keeps its
+    // height and still fits the window.
+    topRow->addWidget(buttons);
+    topRow->addWidget(lookBar);
+    column->addWidget(topRow);
     column->addWidget(registers);
     column->addWidget(instructions);
     // Memory and the History list share the panel's room, one at a time,
@@ -76,7 +82,9 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     look.setColor(QPalette::WindowText, look.color(QPalette::ToolTipText));
     lookBar->setPalette(look);
     lookLabel->setObjectName(QStringLiteral("historyLookText"));
-    lookLabel->setWordWrap(true);
+    // One line, as high as the buttons it stands for: a text wider than the
+    // panel is cut, and whole in its tooltip and for screen readers.
+    lookLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lookLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     auto *showNow = new QPushButton(QStringLiteral("Show Now"));
     showNow->setObjectName(QStringLiteral("historyShowNow"));
@@ -86,10 +94,9 @@ DebuggerPanel::DebuggerPanel(const BreakpointSet &breakpoints, QWidget *parent)
     showNow->setAutoDefault(false);
     showNow->setFocusPolicy(Qt::TabFocus);
     auto *lookRow = new QHBoxLayout(lookBar);
-    lookRow->setContentsMargins(4, 2, 4, 2);
+    lookRow->setContentsMargins(4, 0, 0, 0);
     lookRow->addWidget(lookLabel, 1);
-    lookRow->addWidget(showNow, 0, Qt::AlignTop);
-    lookBar->hide();
+    lookRow->addWidget(showNow);
     connect(showNow, &QPushButton::clicked, historyList, &HistoryList::stopLooking);
     connect(historyList, &HistoryList::rowLooked, this, &DebuggerPanel::lookAt);
     connect(historyList, &HistoryList::lookEnded, this, &DebuggerPanel::lookEnded);
@@ -152,8 +159,9 @@ void DebuggerPanel::lookAt(std::size_t row, const QString &text)
     showTask(&past->m);
     setEditable(false);
     lookLabel->setText(text);
+    lookLabel->setToolTip(text);
     lookLabel->setAccessibleName(text);
-    lookBar->show();
+    topRow->setCurrentWidget(lookBar);
     registers->refresh();
     instructions->refresh();
     memory->refresh();
@@ -163,7 +171,7 @@ void DebuggerPanel::lookEnded()
 {
     if (!past)
         return;
-    lookBar->hide();
+    topRow->setCurrentWidget(buttons);
     showTask(task);
     setEditable(!running);
     past.reset();

@@ -6,9 +6,9 @@
 // shows is the debugger's view of the machine (monitor/debugview.h) and
 // the History list of the run history (ui/historylist.h). A row chosen in
 // that list shows the machine as it was then, on a copy, in the registers,
-// instructions and memory, read-only and said above them, until Show Now,
-// Esc or anything that changes the machine. The breakpoints are the
-// window's: the panel shows them and asks for changes.
+// instructions and memory, read-only and said in place of the buttons,
+// until Show Now, Esc or anything that changes the machine. The breakpoints
+// are the window's: the panel shows them and asks for changes.
 #pragma once
 
 #include "core/cpu/task85.h"
@@ -28,6 +28,7 @@ class KitSession;
 class InstructionList;
 class MemoryTable;
 class QLabel;
+class QStackedWidget;
 class RegisterFields;
 struct taskcopy;
 
@@ -102,6 +103,7 @@ private:
     InstructionList *instructions;
     MemoryTable *memory;
     HistoryList *historyList;
+    QStackedWidget *topRow;
     QWidget *lookBar;
     QLabel *lookLabel;
     QLabel *breakpointList;

@@ -439,6 +439,7 @@ function render() {
   running = state.running;
   looking = state.looking;
   $('history-look').hidden = !looking;
+  $('debugger-body').classList.toggle('looking', looking);
   const fixedNow = running || looking;
   DEBUG_REGISTERS.forEach(({name}, i) => {
     const input = $('register-' + name);

@@ -1151,7 +1151,7 @@ describe('the debugger view', () => {
     // 4000: MVI A,01; loop: STA 3000; INR A; JMP loop. Five steps: MVI, STA
     // (3000: 01), INR, JMP, STA (3000: 02), so PC 4005 and A 02.
     await type(page, 'esc s cr cr 4000 cr 3e cr 01 cr 32 cr 00 cr 30 cr 3c cr c3 cr 02 cr 40 cr esc ' +
-                     'g cr s cr 4000 cr cr cr cr cr cr');
+                     'g cr s cr 4000 cr cr cr cr cr');
     await page.click('#debug-history > summary');
     await page.waitFor("document.getElementById('history-size').textContent === '5 instructions to step back'");
     await enterField(page, 'memory-address', '3000');
