@@ -66,6 +66,12 @@ SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders, Wi
     initDialog();
     settings->restore();
     action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(panel->isFloating());
+    // The assembler panel as it was left, with its source; always with
+    // changes that were not saved.
+    if (SourceFiles::hasDraft() || WindowSettings::assemblerOpen()) {
+        asmPanel->files()->restore();
+        toggleAssembler();
+    }
 }
 
 std::atomic<bool> SimulatorDialog::quitRequested{false};
@@ -548,9 +554,12 @@ void SimulatorDialog::done(int result)
         return;
     }
     // A source with unsaved changes goes only when the user says so; a
-    // termination request asks nobody.
-    if (!quitBySignal && !asmPanel->files()->askToSave())
+    // termination request asks nobody and keeps them as a draft.
+    if (quitBySignal)
+        asmPanel->files()->keepDraft();
+    else if (!asmPanel->files()->askToSave())
         return;
+    WindowSettings::keepAssemblerOpen(!asmPanel->isHidden());
     settings->save();
     // Save while the window is still up, so that a failure can be shown
     // over it before it goes; the release at destruction writes it again.

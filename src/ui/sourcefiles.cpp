@@ -1,5 +1,6 @@
 #include "ui/sourcefiles.h"
 
+#include "core/files/image.h"
 #include "core/files/progfile.h"
 #include "ui/asmeditor.h"
 
@@ -17,6 +18,19 @@ namespace {
 const QString RECENT_KEY = QStringLiteral("assembler/recentSources");
 const QString UNTITLED = QStringLiteral("untitled.asm");
 const QString FILTER = QStringLiteral("Assembly sources (*.asm);;All files (*)");
+// The source file last in the editor, and the draft of unsaved changes: its
+// text, file, title and the memory image of the kit that left it.
+const QString SOURCE_KEY = QStringLiteral("assembler/source");
+const QString DRAFT_GROUP = QStringLiteral("assembler/draft");
+const QString DRAFT_TEXT_KEY = QStringLiteral("assembler/draft/text");
+const QString DRAFT_FILE_KEY = QStringLiteral("assembler/draft/file");
+const QString DRAFT_TITLE_KEY = QStringLiteral("assembler/draft/title");
+const QString DRAFT_KIT_KEY = QStringLiteral("assembler/draft/kit");
+// How long after the last change the draft is written: typing goes on
+// unhindered, and a crash loses at most this much.
+constexpr int DRAFT_DELAY_MS = 1000;
+
+QString thisKit() { return QString::fromStdString(mempath); }
 
 } // namespace
 
@@ -24,7 +38,17 @@ SourceFiles::SourceFiles(QWidget *owner, AsmEditor &sourceEditor)
     : QObject(owner)
     , window(owner)
     , editor(sourceEditor)
-{}
+{
+    draftDue.setSingleShot(true);
+    draftDue.setInterval(DRAFT_DELAY_MS);
+    connect(&draftDue, &QTimer::timeout, this, &SourceFiles::keepDraft);
+    connect(&editor, &QsciScintilla::textChanged, &draftDue, qOverload<>(&QTimer::start));
+    // Saved, or another source in the editor: no draft to keep.
+    connect(&editor, &QsciScintilla::modificationChanged, this, [this](bool changed) {
+        if (!changed)
+            keepDraft();
+    });
+}
 
 QString SourceFiles::name() const
 {
@@ -45,6 +69,7 @@ void SourceFiles::setSource(const QString &path, const QString &sourceTitle, con
     editor.setModified(false);
     editor.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     editor.setCursorPosition(0, 0);
+    keepDraft();
     emit replaced();
 }
 
@@ -153,10 +178,69 @@ bool SourceFiles::askToSave()
     case QMessageBox::Save:
         return save();
     case QMessageBox::Discard:
+        dropDraft();
         return true;
     default:
         return false;
     }
+}
+
+void SourceFiles::keepDraft()
+{
+    draftDue.stop();
+    QSettings settings;
+    if (file.isEmpty())
+        settings.remove(SOURCE_KEY);
+    else
+        settings.setValue(SOURCE_KEY, file);
+    if (!modified()) {
+        dropDraft();
+        return;
+    }
+    settings.setValue(DRAFT_TEXT_KEY, editor.text());
+    settings.setValue(DRAFT_FILE_KEY, file);
+    settings.setValue(DRAFT_TITLE_KEY, title);
+    settings.setValue(DRAFT_KIT_KEY, thisKit());
+}
+
+void SourceFiles::dropDraft()
+{
+    draftDue.stop();
+    QSettings settings;
+    // Another kit's draft stays for that kit.
+    if (settings.value(DRAFT_KIT_KEY).toString() == thisKit())
+        settings.remove(DRAFT_GROUP);
+}
+
+bool SourceFiles::hasDraft()
+{
+    const QSettings settings;
+    return settings.contains(DRAFT_TEXT_KEY) && settings.value(DRAFT_KIT_KEY).toString() == thisKit();
+}
+
+bool SourceFiles::restore()
+{
+    const QSettings settings;
+    if (hasDraft()) {
+        // Read before setSource, which drops the draft of a source it
+        // finds unchanged.
+        const QString draftFile = settings.value(DRAFT_FILE_KEY).toString();
+        const QString draftTitle = settings.value(DRAFT_TITLE_KEY).toString();
+        const QString text = settings.value(DRAFT_TEXT_KEY).toString();
+        // The file as saved, then the draft over it as an edit: unsaved,
+        // and Undo goes back to the file.
+        QString saved;
+        if (QFile f(draftFile); !draftFile.isEmpty() && f.open(QIODevice::ReadOnly))
+            saved = QString::fromUtf8(f.readAll());
+        setSource(draftFile, draftTitle, saved);
+        editor.setText(text);
+        editor.setCursorPosition(0, 0);
+        keepDraft();
+        emit told(QStringLiteral("%1 is back with the changes that were not saved.").arg(name()));
+        return true;
+    }
+    const QString last = settings.value(SOURCE_KEY).toString();
+    return !last.isEmpty() && QFileInfo(last).isFile() && openPath(last);
 }
 
 QStringList SourceFiles::recent() { return QSettings().value(RECENT_KEY).toStringList(); }

@@ -2,13 +2,16 @@
 // Save Source, Save Source As... and Recent Sources, for the source in the
 // panel's editor. Sources are UTF-8 text. A source with unsaved changes is
 // never dropped without asking: opening another one, a new one, an
-// example, or quitting asks first. Every outcome is one sentence for the
-// status bar. Used by the assembler panel.
+// example, or quitting asks first; and a window that goes without asking
+// (a termination request, a crash) leaves them as a draft in the settings,
+// back in the editor at the next start of the same kit. Every outcome is
+// one sentence for the status bar. Used by the assembler panel.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class AsmEditor;
 class QMenu;
@@ -51,6 +54,18 @@ public:
     // cancelled.
     bool askToSave();
 
+    // Keeps the source's place (its file) and, while it has unsaved
+    // changes, the text as a draft of this kit's (its memory image's), in
+    // the settings; a source without unsaved changes keeps no draft. Done a
+    // moment after each change by itself, and at once when asked.
+    void keepDraft();
+    // At start: the draft this kit left, back in the editor with its name
+    // and still unsaved, else the source file last in the editor; false
+    // when there is neither.
+    bool restore();
+    // Whether this kit left a draft.
+    static bool hasDraft();
+
     // File > Recent Sources, newest first; refreshed as it opens.
     QMenu *recentMenu();
     static QStringList recent();
@@ -65,6 +80,7 @@ private:
     void setSource(const QString &path, const QString &title, const QString &text);
     void remember(const QString &path);
     void fillRecentMenu();
+    void dropDraft();
 
     QWidget *window;
     AsmEditor &editor;
@@ -72,4 +88,5 @@ private:
     QString title; // the name of a source without a file
     QMenu *recentItems = nullptr;
     bool boxOpen = false;
+    QTimer draftDue;
 };

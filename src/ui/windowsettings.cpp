@@ -15,6 +15,7 @@ const QString PANEL_GEOMETRY_KEY = QStringLiteral("debugger/geometry");
 const QString CLOCK_KEY = QStringLiteral("timing/clockKHz");
 const QString KIT_SPEED_KEY = QStringLiteral("timing/kitSpeed");
 const QString HISTORY_SIZE_KEY = QStringLiteral("debugger/historySize");
+const QString ASSEMBLER_OPEN_KEY = QStringLiteral("assembler/open");
 // Instructions the run history keeps unless the user set another number.
 constexpr qulonglong HISTORY_SIZE_DEFAULT = 1'000'000;
 
@@ -89,3 +90,7 @@ void WindowSettings::keepHistorySize(std::size_t steps)
 {
     QSettings().setValue(HISTORY_SIZE_KEY, static_cast<qulonglong>(steps));
 }
+
+bool WindowSettings::assemblerOpen() { return QSettings().value(ASSEMBLER_OPEN_KEY, false).toBool(); }
+
+void WindowSettings::keepAssemblerOpen(bool open) { QSettings().setValue(ASSEMBLER_OPEN_KEY, open); }

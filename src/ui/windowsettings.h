@@ -1,7 +1,7 @@
 // What the window keeps between starts, in the user's settings
 // (~/.config/tavro/tavro.conf): the zoom, whether the debugger panel is
-// open, docked or floating and where, the clock frequency, Kit Speed and
-// the size of the run history.
+// open, docked or floating and where, whether the assembler panel is open,
+// the clock frequency, Kit Speed and the size of the run history.
 // Used by the main window.
 #pragma once
 
@@ -35,6 +35,9 @@ public:
     // the key "debugger/historySize".
     static std::size_t historySize();
     static void keepHistorySize(std::size_t steps);
+    // Whether the assembler panel was open when the window last went.
+    static bool assemblerOpen();
+    static void keepAssemblerOpen(bool open);
 
 private:
     KitView &kit;

@@ -1,8 +1,9 @@
 // Checks the assembler panel as a user drives it: a source assembled into
 // memory with F7, errors marked on their lines and listed, the line of the
 // instruction at PC marked while stepping, a breakpoint set in the margin
-// ending a run, unsaved changes asked about, sources saved and opened as
-// UTF-8, and .asm files loaded through File > Load Program. Every test has a
+// ending a run, unsaved changes asked about, kept as a draft when the window
+// goes without asking and back at the next start, sources saved and opened
+// as UTF-8, and .asm files loaded through File > Load Program. Every test has a
 // fresh TMPDIR and settings.
 #include "kitdriver.h"
 #include "ui/asmeditor.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -57,6 +60,8 @@ private slots:
     void unsavedChangesAreAskedAbout_data();
     void unsavedChangesAreAskedAbout();
     void quittingWithUnsavedChangesAsks();
+    void unsavedChangesOutliveATerminationRequest();
+    void theOpenPanelAndItsSourceComeBack();
     void sourcesSaveAndOpenAsUtf8();
     void loadProgramAssemblesASource_data();
     void loadProgramAssemblesASource();
@@ -86,6 +91,11 @@ private:
     // Answers the next modal box (the unsaved-changes question) with `button`.
     void answer(QMessageBox::StandardButton button);
 
+    // A new window on the same settings and TMPDIR, as the next start of the kit.
+    void restart();
+    // Ends the window as a termination request does.
+    void terminate();
+
     std::unique_ptr<QTemporaryDir> tmp;
     SimulatorDialog *dlg = nullptr;
     QString asked; // the text of the last box answered
@@ -114,6 +124,24 @@ void AssemblerTest::cleanup()
     dlg = nullptr;
     tmp.reset();
     qunsetenv("TMPDIR");
+}
+
+void AssemblerTest::restart()
+{
+    app()->setMainDialog(nullptr);
+    delete dlg;
+    dlg = new SimulatorDialog(0, {});
+    app()->setMainDialog(dlg);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void AssemblerTest::terminate()
+{
+    SimulatorDialog::closeOnQuitSignals();
+    std::raise(SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 2000); // handled on the next poll
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void AssemblerTest::write(const QString &source)
@@ -353,6 +381,69 @@ void AssemblerTest::quittingWithUnsavedChangesAsks()
     answer(QMessageBox::Discard);
     dlg->command(ID_FILE_EXIT);
     QVERIFY(!dlg->isVisible());
+}
+
+// A termination request asks nobody: the unsaved source, a new one or a
+// file's, is back at the next start in the open panel, under its name and
+// still unsaved; saving it, or discarding it when asked, leaves no draft.
+void AssemblerTest::unsavedChangesOutliveATerminationRequest()
+{
+    const QString path = tmp->filePath(QStringLiteral("loop.asm"));
+    write(LOOP_SOURCE);
+    QVERIFY(panel()->files()->saveTo(path));
+    editor()->append(QStringLiteral("; more\n"));
+    QVERIFY(panel()->files()->modified());
+    terminate();
+
+    restart();
+    QVERIFY(panel()->isVisible());
+    QCOMPARE(editor()->text(), LOOP_SOURCE + QStringLiteral("; more\n"));
+    QVERIFY(panel()->files()->modified());
+    QCOMPARE(panel()->files()->path(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(status(), QStringLiteral("loop.asm is back with the changes that were not saved."));
+    QFile onDisk(path);
+    QVERIFY(onDisk.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(onDisk.readAll()), LOOP_SOURCE); // the file as it was saved
+
+    // Discarded when asked: the next start has the file as saved.
+    answer(QMessageBox::Discard);
+    dlg->command(ID_FILE_EXIT);
+    QVERIFY(!SourceFiles::hasDraft());
+    restart();
+    QCOMPARE(editor()->text(), LOOP_SOURCE);
+    QVERIFY(!panel()->files()->modified());
+
+    // A new source, killed a moment after typing (the draft follows the
+    // edits by itself), then saved at the next start: no draft after.
+    dlg->command(ID_FILE_NEW_SOURCE);
+    editor()->setText(QStringLiteral("        HLT\n"));
+    QTRY_VERIFY(SourceFiles::hasDraft());
+    terminate();
+    restart();
+    QCOMPARE(editor()->text(), QStringLiteral("        HLT\n"));
+    QCOMPARE(panel()->files()->name(), QStringLiteral("untitled.asm"));
+    QVERIFY(panel()->files()->saveTo(tmp->filePath(QStringLiteral("halt.asm"))));
+    QVERIFY(!SourceFiles::hasDraft());
+}
+
+// The panel left open comes back open with the source file last in it; left
+// closed, it stays closed.
+void AssemblerTest::theOpenPanelAndItsSourceComeBack()
+{
+    const QString path = tmp->filePath(QStringLiteral("loop.asm"));
+    write(LOOP_SOURCE);
+    QVERIFY(panel()->files()->saveTo(path));
+    dlg->command(ID_FILE_EXIT);
+    restart();
+    QVERIFY(panel()->isVisible());
+    QCOMPARE(editor()->text(), LOOP_SOURCE);
+    QCOMPARE(panel()->files()->path(), QFileInfo(path).absoluteFilePath());
+
+    QTest::keyClick(dlg, Qt::Key_F8);
+    QVERIFY(panel()->isHidden());
+    dlg->command(ID_FILE_EXIT);
+    restart();
+    QVERIFY(panel()->isHidden());
 }
 
 void AssemblerTest::sourcesSaveAndOpenAsUtf8()
