@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <string>
 
-#include <time.h>
-
 namespace {
 
 constexpr int LINES = 10'000;
@@ -97,15 +95,6 @@ std::string source()
     }
     s += "        END  0800H\n";
     return s;
-}
-
-// The machine is shared, so time is this thread's processor time: a slice
-// lost to another process does not count.
-double cputime()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 const std::string SOURCE = source();

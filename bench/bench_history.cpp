@@ -9,70 +9,16 @@
 #include "core/cpu/task85.h"
 #include "core/trace/trace.h"
 #include "support/benchmain.h"
+#include "support/benchprograms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <time.h>
 
 namespace {
-
-// This thread's processor time: a slice lost to another process counts for
-// neither side.
-double cpunow()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// 16-bit delay loop: 1 + 4 × 65,535 instructions.
-const std::vector<std::uint8_t> DELAY = {
-    0x01, 0xFF, 0xFF, // 4000 LXI B,FFFF
-    0x0B,             // 4003 DCX B
-    0x78,             // 4004 MOV A,B
-    0xB1,             // 4005 ORA C
-    0xC2, 0x03, 0x40, // 4006 JNZ 4003
-    0xCF,             // 4009 RST 1
-};
-
-// ALU, stores through M, CALL/RET and PUSH/POP: 3 + 17 × 16,384 instructions.
-const std::vector<std::uint8_t> MIXED = {
-    0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
-    0x21, 0x00, 0x30, // 4003 LXI H,3000
-    0x01, 0x00, 0x40, // 4006 LXI B,4000
-    0x7E,             // 4009 MOV A,M        loop
-    0xC6, 0x07,       // 400A ADI 07
-    0x77,             // 400C MOV M,A
-    0xCD, 0x20, 0x40, // 400D CALL 4020
-    0x2C,             // 4010 INR L
-    0x0B,             // 4011 DCX B
-    0x78,             // 4012 MOV A,B
-    0xB1,             // 4013 ORA C
-    0xC2, 0x09, 0x40, // 4014 JNZ 4009
-    0xCF,             // 4017 RST 1
-    0,    0,    0,    0, 0, 0, 0, 0,
-    0xC5, // 4020 PUSH B
-    0xE5, // 4021 PUSH H
-    0xAE, // 4022 XRA M
-    0x07, // 4023 RLC
-    0x86, // 4024 ADD M
-    0xE1, // 4025 POP H
-    0xC1, // 4026 POP B
-    0xC9, // 4027 RET
-};
-
-struct nodisplay : DisplayServices {
-    void clearDisplay() override {}
-    void appendChar(int) override {}
-};
 
 task85 *machine = nullptr;
 std::unique_ptr<runhistory> ring; // the history under test
@@ -80,23 +26,13 @@ std::unique_ptr<runhistory> ring; // the history under test
 // Runs `program` from 4000, recorded in `history` or not, after loading it
 // when `load`, else as GO would run it again; returns the instructions
 // executed.
-std::uint64_t go(const std::vector<std::uint8_t> &program, runhistory *history, bool load = true)
+std::uint64_t go(const benchprogram &program, runhistory *history, bool load = true)
 {
-    if (load) {
-        std::memset(machine->memory, 0, MEMSIZE);
-        std::memcpy(machine->memory + 0x4000, program.data(), program.size());
-    }
-    machine->PC = 0x4000;
-    machine->SP = 0x20FF;
-    machine->stats = {};
+    if (load)
+        loadprogram(program.bytes, machine->memory);
     runcontrol control;
     control.history = history;
-    nodisplay ds;
-    if (runtask(*machine, ds, &control) != RUN_STOPPED) {
-        std::fprintf(stderr, "benchmark program did not stop\n");
-        std::abort();
-    }
-    return control.executed;
+    return runprogram(*machine, control);
 }
 
 struct figures {
@@ -106,7 +42,7 @@ std::map<std::string, figures> results;
 double backmillion = 0, backone = 0; // seconds
 std::size_t millionbytes = 0;        // the history's memory for a million instructions
 
-void recording(benchmark::State &state, const std::vector<std::uint8_t> &program, const char *key)
+void recording(benchmark::State &state, const benchprogram &program, const char *key)
 {
     tracelevel = traceflag = 0;
     double sec[2] = {};
@@ -118,9 +54,9 @@ void recording(benchmark::State &state, const std::vector<std::uint8_t> &program
             const bool on = offfirst == (pass == 1);
             if (on)
                 ring->clear();
-            const double t0 = cpunow();
+            const double t0 = cputime();
             n[on ? 1 : 0] = go(program, on ? ring.get() : nullptr);
-            const double took = cpunow() - t0;
+            const double took = cputime() - t0;
             sec[on ? 1 : 0] += took;
             if (on)
                 state.SetIterationTime(took);
@@ -138,7 +74,7 @@ void recording(benchmark::State &state, const std::vector<std::uint8_t> &program
     tracelevel = traceflag = 1;
 }
 
-void BM_DelayLoopRecorded(benchmark::State &state) { recording(state, DELAY, "delay, trace off"); }
+void BM_DelayLoopRecorded(benchmark::State &state) { recording(state, DELAYLOOP, "delay, trace off"); }
 void BM_MixedRecorded(benchmark::State &state) { recording(state, MIXED, "mixed, trace off"); }
 
 // A history of a million instructions of the mixed program (four runs
@@ -158,12 +94,12 @@ void BM_StepBack(benchmark::State &state)
             return;
         }
         millionbytes = ring->bytes();
-        double t0 = cpunow();
+        double t0 = cputime();
         ring->undo(*machine, 1);
-        sec[0] += cpunow() - t0;
-        t0 = cpunow();
+        sec[0] += cputime() - t0;
+        t0 = cputime();
         const std::size_t undone = ring->undo(*machine, ring->capacity());
-        const double took = cpunow() - t0;
+        const double took = cputime() - t0;
         sec[1] += took;
         state.SetIterationTime(took);
         if (undone != ring->capacity() - 1 || !ring->empty()) {

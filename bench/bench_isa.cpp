@@ -12,12 +12,12 @@
 #include "core/files/image.h"
 #include "core/trace/trace.h"
 #include "support/benchmain.h"
+#include "support/benchprograms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,75 +25,14 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
-
 namespace {
-
-// The machine is shared, so time is measured as this thread's processor
-// time: a slice lost to another process counts for neither side.
-struct clk {
-    static double now()
-    {
-        timespec ts{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    }
-};
-
-// A program and the T-states its run counts.
-struct benchprogram {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t tstates;
-};
-
-// 16-bit delay loop: 1 + 4 × 65,535 instructions; 10 for LXI, 24 for each
-// pass, less 3 for the JNZ that falls through.
-const benchprogram delayloop = {{
-                                    0x01, 0xFF, 0xFF, // 4000 LXI B,FFFF
-                                    0x0B,             // 4003 DCX B
-                                    0x78,             // 4004 MOV A,B
-                                    0xB1,             // 4005 ORA C
-                                    0xC2, 0x03, 0x40, // 4006 JNZ 4003
-                                    0xCF,             // 4009 RST 1
-                                },
-                                10 + 24 * 65535 - 3};
-
-// ALU, memory, CALL/RET and PUSH/POP: 3 + 17 × 16,384 instructions. The
-// data walks one page at 3000 so the program is never overwritten. 30 for
-// the LXIs, 139 for each pass (72 of them in the subroutine), less 3 for the
-// JNZ that falls through.
-const benchprogram mixed = {{
-                                0x31, 0xFF, 0x20, // 4000 LXI SP,20FF
-                                0x21, 0x00, 0x30, // 4003 LXI H,3000
-                                0x01, 0x00, 0x40, // 4006 LXI B,4000
-                                0x7E,             // 4009 MOV A,M        loop
-                                0xC6, 0x07,       // 400A ADI 07
-                                0x77,             // 400C MOV M,A
-                                0xCD, 0x20, 0x40, // 400D CALL 4020
-                                0x2C,             // 4010 INR L
-                                0x0B,             // 4011 DCX B
-                                0x78,             // 4012 MOV A,B
-                                0xB1,             // 4013 ORA C
-                                0xC2, 0x09, 0x40, // 4014 JNZ 4009
-                                0xCF,             // 4017 RST 1
-                                0,    0,    0,    0, 0, 0, 0, 0,
-                                0xC5, // 4020 PUSH B
-                                0xE5, // 4021 PUSH H
-                                0xAE, // 4022 XRA M
-                                0x07, // 4023 RLC
-                                0x86, // 4024 ADD M
-                                0xE1, // 4025 POP H
-                                0xC1, // 4026 POP B
-                                0xC9, // 4027 RET
-                            },
-                            30 + 139 * 16384 - 3};
 
 // ---------------------------------------------------------------------------
 // The reference: a plain switch interpreter of the opcodes these two
 // programs use, with the same flag rules, no trace and no outside control.
 
 struct plaincpu {
-    std::uint16_t pc = 0x4000, sp = 0x20FF;
+    std::uint16_t pc = PROGRAM_START, sp = PROGRAM_STACK;
     std::uint8_t a = 0, b = 0, c = 0, h = 0, l = 0;
     std::uint8_t s = 0, z = 0, ac = 0, p = 0, cy = 0;
     std::uint8_t *mem = nullptr;
@@ -253,42 +192,24 @@ template <statein where>
 // ---------------------------------------------------------------------------
 // The machine under test, in a temporary directory of its own.
 
-struct nodisplay : DisplayServices {
-    void clearDisplay() override {}
-    void appendChar(int) override {}
-};
-
 task85 *machine = nullptr;
 std::string workdir;
-
-void loadprogram(const std::vector<std::uint8_t> &program, std::uint8_t *mem)
-{
-    std::memset(mem, 0, MEMSIZE);
-    std::memcpy(mem + 0x4000, program.data(), program.size());
-}
 
 // Runs the program from 4000, with the breakpoints of `breaks` (none when
 // null); returns the instructions executed.
 std::uint64_t simrun(const benchprogram &p, const std::uint8_t *breaks = nullptr)
 {
     loadprogram(p.bytes, machine->memory);
-    machine->PC = 0x4000;
-    machine->SP = 0x20FF;
-    machine->stats = {};
     runcontrol control;
     control.breakpoints = breaks;
-    nodisplay ds;
-    if (runtask(*machine, ds, &control) != RUN_STOPPED) {
-        std::fprintf(stderr, "benchmark program did not stop\n");
-        std::abort();
-    }
-    if (machine->stats.tstates != p.tstates || machine->stats.instructions != control.executed) {
+    const std::uint64_t executed = runprogram(*machine, control);
+    if (machine->stats.tstates != p.tstates || machine->stats.instructions != executed) {
         std::fprintf(stderr, "benchmark program counted %llu T-states, expected %llu\n",
                      static_cast<unsigned long long>(machine->stats.tstates),
                      static_cast<unsigned long long>(p.tstates));
         std::abort();
     }
-    return control.executed;
+    return executed;
 }
 
 // One benchmark's figures: the simulator's rate and, for each reference
@@ -339,7 +260,7 @@ void untraced(benchmark::State &state, const benchprogram &program, const char *
         // They take turns at going first.
         for (int pass = 0; pass < RUNS; ++pass) {
             const int which = (first + pass) % RUNS;
-            const double t0 = clk::now();
+            const double t0 = cputime();
             if (which == 0)
                 n[0] = simrun(program);
             else if (which == 1)
@@ -348,7 +269,7 @@ void untraced(benchmark::State &state, const benchprogram &program, const char *
                 n[2] = plainrun<statein::memory>(inmem);
             else
                 n[3] = simrun(program, nobreaks.data());
-            const double took = clk::now() - t0;
+            const double took = cputime() - t0;
             sec[which] += took;
             if (which == 0)
                 state.SetIterationTime(took);
@@ -408,12 +329,12 @@ void traced(benchmark::State &state, const benchprogram &program, const char *ke
         double thissim = 0;
         for (int pass = 0; pass < 2; ++pass) {
             const bool sim = simfirst == (pass == 0);
-            const double t0 = clk::now();
+            const double t0 = cputime();
             if (sim)
                 simrun(program);
             else
                 plainwrite(refpath, lines, ends);
-            (sim ? thissim : refsec) += clk::now() - t0;
+            (sim ? thissim : refsec) += cputime() - t0;
         }
         simsec += thissim;
         simfirst = !simfirst;
@@ -427,10 +348,10 @@ void traced(benchmark::State &state, const benchprogram &program, const char *ke
     report(state, key, "lines", count, simsec, {{FWRITE, refsec}});
 }
 
-void BM_DelayLoopTraceOff(benchmark::State &state) { untraced(state, delayloop, "delay, trace off"); }
-void BM_DelayLoopTraced(benchmark::State &state) { traced(state, delayloop, "delay, traced"); }
-void BM_MixedTraceOff(benchmark::State &state) { untraced(state, mixed, "mixed, trace off"); }
-void BM_MixedTraced(benchmark::State &state) { traced(state, mixed, "mixed, traced"); }
+void BM_DelayLoopTraceOff(benchmark::State &state) { untraced(state, DELAYLOOP, "delay, trace off"); }
+void BM_DelayLoopTraced(benchmark::State &state) { traced(state, DELAYLOOP, "delay, traced"); }
+void BM_MixedTraceOff(benchmark::State &state) { untraced(state, MIXED, "mixed, trace off"); }
+void BM_MixedTraced(benchmark::State &state) { traced(state, MIXED, "mixed, traced"); }
 
 BENCHMARK(BM_DelayLoopTraceOff)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelayLoopTraced)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 // machine shared with other work the fastest of each side's passes is
 // compared, the one least disturbed by the others.
 #include "support/benchmain.h"
+#include "support/benchprograms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,17 +38,7 @@ using wall = std::chrono::steady_clock;
 double since(wall::time_point t0) { return std::chrono::duration<double>(wall::now() - t0).count(); }
 
 // 3 × (LXI + 65,536 × 4 + DCR + JNZ) + MVI: 786,442 instructions.
-const std::vector<std::uint8_t> DELAY = {
-    0x16, 0x03,       // 4000 MVI D,03
-    0x01, 0x00, 0x00, // 4002 LXI B,0000    outer
-    0x0B,             // 4005 DCX B         inner
-    0x78,             // 4006 MOV A,B
-    0xB1,             // 4007 ORA C
-    0xC2, 0x05, 0x40, // 4008 JNZ 4005
-    0x15,             // 400B DCR D
-    0xC2, 0x02, 0x40, // 400C JNZ 4002
-    0xCF,             // 400F RST 1
-};
+const std::vector<std::uint8_t> DELAY = nesteddelay(3, 0);
 const char *const RUN[] = {TAVRO_CLI, "ESC", "G", "CR", "CR", "4", "0", "0", "0", "CR", nullptr};
 constexpr std::size_t BLOCK = 1 << 20;
 constexpr std::size_t IMAGE = 0x10000;
@@ -160,7 +151,7 @@ bool setup(const std::string &dir)
 {
     workdir = dir;
     std::vector<char> image(IMAGE, 0);
-    std::memcpy(image.data() + 0x4000, DELAY.data(), DELAY.size());
+    std::memcpy(image.data() + PROGRAM_START, DELAY.data(), DELAY.size());
     std::ofstream(workdir + "/Tavro.mem", std::ios::binary).write(image.data(), IMAGE);
     ::chmod((workdir + "/Tavro.mem").c_str(), 0600);
     return true;

@@ -10,6 +10,7 @@
 #include "core/cpu/timing.h"
 #include "core/trace/trace.h"
 #include "support/benchmain.h"
+#include "support/benchprograms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,14 +26,11 @@ namespace {
 constexpr double KIT_SECONDS = 1.0;
 constexpr double TOLERANCE = 0.10;
 
-struct nodisplay : DisplayServices {
-    void clearDisplay() override {}
-    void appendChar(int) override {}
-};
-
 task85 *machine = nullptr;
 
-// A delay loop of k passes of a 16-bit loop of n:
+// Puts a delay loop of a second of the kit's time at `khz` into memory and
+// returns its T-states. The loop, nesteddelay(k, n), k passes of a 16-bit
+// loop of n:
 //   4000 MVI D,k          7
 //   4002 LXI B,n          10 a pass
 //   4005 DCX B            24 each of n turns (6 + 4 + 4 + 10),
@@ -53,11 +50,7 @@ std::uint64_t loadloop(std::uint32_t khz)
         std::fprintf(stderr, "no delay loop for %u kHz\n", khz);
         std::abort();
     }
-    const auto lo = static_cast<std::uint8_t>(n), hi = static_cast<std::uint8_t>(n >> 8);
-    const std::uint8_t bytes[] = {0x16, k,    0x01, lo,   hi,   0x0B, 0x78, 0xB1,
-                                  0xC2, 0x05, 0x40, 0x15, 0xC2, 0x02, 0x40, 0xCF};
-    std::memset(machine->memory, 0, MEMSIZE);
-    std::memcpy(machine->memory + 0x4000, bytes, sizeof bytes);
+    loadprogram(nesteddelay(static_cast<std::uint8_t>(k), static_cast<std::uint16_t>(n)), machine->memory);
     return std::uint64_t{k} * (24ull * n + 21) + 4;
 }
 
@@ -74,7 +67,7 @@ void paced(benchmark::State &state)
     double worst = 1;
     for (auto _ : state) {
         const std::uint64_t tstates = loadloop(khz);
-        machine->PC = 0x4000;
+        machine->PC = PROGRAM_START;
         machine->stats = {};
         runcontrol control;
         control.pacekhz = khz;

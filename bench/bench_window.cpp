@@ -10,6 +10,7 @@
 #include "core/trace/trace.h"
 #include "monitor/debugview.h"
 #include "support/benchmain.h"
+#include "support/benchprograms.h"
 #include "ui/commands.h"
 #include "ui/debugpanel.h"
 #include "ui/programfiles.h"
@@ -25,31 +26,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <time.h>
+#include <vector>
 
 namespace {
 
-double cputime()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // 256 times a 16-bit delay loop, then the stop opcode: long enough that
 // what opening and closing a run costs the panel is not what is measured.
-const std::uint8_t PROGRAM[] = {
-    0x16, 0x00,       // 4000 MVI D,00 (256 passes)
-    0x01, 0xFF, 0xFF, // 4002 LXI B,FFFF
-    0x0B,             // 4005 DCX B
-    0x78,             // 4006 MOV A,B
-    0xB1,             // 4007 ORA C
-    0xC2, 0x05, 0x40, // 4008 JNZ 4005
-    0x15,             // 400B DCR D
-    0xC2, 0x02, 0x40, // 400C JNZ 4002
-    0xCF,             // 400F RST 1
-};
+const std::vector<std::uint8_t> PROGRAM = nesteddelay(0, 0xFFFF);
 
 // What the open panel may cost the run.
 constexpr double MAX_SLOWDOWN = 0.05;
@@ -173,11 +156,12 @@ int main(int argc, char **argv)
         // The program goes in as File > Load Program puts a binary file.
         const QString program = QString::fromStdString(dir) + QStringLiteral("/delay.bin");
         QFile file(program);
+        const auto size = static_cast<qint64>(PROGRAM.size());
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char *>(PROGRAM), sizeof PROGRAM) != sizeof PROGRAM)
+            file.write(reinterpret_cast<const char *>(PROGRAM.data()), size) != size)
             return false;
         file.close();
-        return window->findChild<ProgramFiles *>()->loadFile(program, 0x4000);
+        return window->findChild<ProgramFiles *>()->loadFile(program, PROGRAM_START);
     };
     const auto teardown = [&] {
         if (app)

@@ -1,3 +1,4 @@
+// The main of every benchmark program and the clock they measure with (see benchmain.h).
 #include "support/benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -5,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include <time.h>
 
 int benchmain(int argc, char **argv, const BenchHooks &hooks)
 {
@@ -28,4 +31,11 @@ int benchmain(int argc, char **argv, const BenchHooks &hooks)
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return status;
+}
+
+double cputime()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }

@@ -1,6 +1,7 @@
 // Benchmark support: the main of every benchmark program (a fresh temporary
 // directory as TMPDIR, the benchmarks named on the command line, the
-// summary) and how a summary judges a goal. For the programs in bench/ only.
+// summary), the clock they measure with and how a summary judges a goal.
+// For the programs in bench/ only.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,10 @@ struct BenchHooks {
 // user's image or log; runs the hooks and the benchmarks the command line
 // selects; removes the directory. Returns main's exit status.
 int benchmain(int argc, char **argv, const BenchHooks &hooks);
+
+// This thread's processor time in seconds. The machine is shared: a slice
+// lost to another process counts for neither of two runs compared.
+double cputime();
 
 // The end of a summary line that judges a goal.
 inline const char *verdict(bool met) { return met ? "met" : "NOT MET"; }

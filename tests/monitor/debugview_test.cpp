@@ -5,6 +5,7 @@
 // view reaches the display and the image, while breakpoints end a run.
 #include "monitor/debugview.h"
 #include "monitor/session.h"
+#include "sessiontest.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,29 +158,12 @@ TEST(DebugView, TheMemoryViewFollowsWhatItIsToldAndShowsPrintableText)
 // through the view, then the session is told, so the display reads it
 // afresh at the next key and the image follows at once; breakpoints set through the view
 // end a run.
-class DebugSession : public ::testing::Test {
-protected:
-    class Host : public KitHost {
-    public:
-        void showDisplay(const std::string &text, bool) override { display = text; }
-        std::string display;
-    };
-    void SetUp() override { session.start(); }
-    void type(const std::string &words)
-    {
-        std::istringstream in(words);
-        for (std::string w; in >> w;)
-            session.press(*keyFromWord(w));
-    }
-    FreshTmpdir tmp;
-    Host host;
-    KitSession session{host, {.limit = 0, .turnEvery = std::chrono::milliseconds(0), .hostWaits = false}};
-};
+class DebugSession : public SessionTest {};
 
 TEST_F(DebugSession, AnEditReachesTheDisplayAndTheImage)
 {
     type("ESC S CR CR 4 0 0 0 CR");
-    ASSERT_EQ(host.display, "4000  00");
+    ASSERT_EQ(host.lastShown(), "4000  00");
     const int saves = session.saves();
     session.machine()->memory[0x4000] = static_cast<std::uint8_t>(*parseHexField("3e", 2));
     session.machineChanged();
@@ -192,7 +175,7 @@ TEST_F(DebugSession, AnEditReachesTheDisplayAndTheImage)
     // The open memory display reads the byte afresh and does not store its
     // old value back.
     type("CR ESC S CR CR 4 0 0 0 CR");
-    EXPECT_EQ(host.display, "4000  3E");
+    EXPECT_EQ(host.lastShown(), "4000  3E");
 }
 
 TEST_F(DebugSession, ABreakpointSetThroughTheViewEndsARun)

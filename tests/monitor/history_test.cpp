@@ -2,10 +2,10 @@
 // steps, back to a breakpoint and back to a row of the history, each with
 // its one sentence and the restored machine, display and activity; a user's
 // edit (keys that store, a debugger edit, a program load) ends the history.
-#include "core/files/hex.h"
 #include "core/files/progfile.h"
 #include "monitor/historyview.h"
 #include "monitor/session.h"
+#include "sessiontest.h"
 #include "support/machinerecord.h"
 #include "support/tmpdir.h"
 
@@ -13,60 +13,27 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-class RecordingHost : public KitHost {
-public:
-    void showDisplay(const std::string &text, bool) override { shown = text; }
-    void showStatus(const std::string &sentence) override { status = sentence; }
-    void showProblem(const std::string &sentence) override
-    {
-        status = sentence;
-        ++problems;
-    }
-    std::string shown, status;
-    int problems = 0;
-};
 
 // 4000: A counts 1 to 3, each stored at 3000: 2 + 3 × 4 = 14 instructions.
 //   MVI A,00; LXI H,3000; loop: INR A; MOV M,A; CPI 03; JNZ loop; RST 1
 const std::string PROGRAM = "esc s cr cr 4000 cr 3e cr 00 cr 21 cr 00 cr 30 cr 3c cr 77 cr fe cr 03 cr "
                             "c2 cr 05 cr 40 cr cf cr esc";
 
-class SessionHistory : public ::testing::Test {
+class SessionHistory : public SessionTest {
 protected:
     void SetUp() override
     {
-        session.start();
+        SessionTest::SetUp();
         type(PROGRAM);
         ASSERT_TRUE(session.setHistory(100));
     }
 
-    void type(const std::string &words)
-    {
-        std::istringstream in(words);
-        for (std::string w; in >> w;) {
-            if (const std::optional<Key> key = keyFromWord(w)) {
-                session.press(*key);
-                continue;
-            }
-            ASSERT_TRUE(allhexdigits(w)) << w;
-            for (char c : w)
-                session.press(*keyFromWord(std::string(1, c)));
-        }
-    }
-
     task85 &machine() { return *session.machine(); }
     std::uint8_t stored() { return machine().memory[0x3000]; }
-
-    FreshTmpdir tmp;
-    RecordingHost host;
-    KitSession session{host, {.limit = 0, .turnEvery = std::chrono::milliseconds(0), .hostWaits = false}};
 };
 
 // From the end of the run, each way back in turn.
@@ -104,16 +71,16 @@ TEST_F(SessionHistory, StepsBackFromARunWithOneSentence)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.back());
-        EXPECT_EQ(host.status, c.status);
+        EXPECT_EQ(host.lastStatus(), c.status);
         EXPECT_EQ(machine().A, c.a);
         EXPECT_EQ(stored(), c.stored);
         EXPECT_EQ(session.lastActivity().instructions, c.instructions);
     }
     EXPECT_EQ(session.lastActivity().tstates, 0u) << "the T-states count back to the run's start";
-    EXPECT_EQ(host.problems, 0);
+    EXPECT_TRUE(host.problems.empty());
     EXPECT_FALSE(session.stepBack());
-    EXPECT_EQ(host.status, "The history is empty: there is nothing to step back.");
-    EXPECT_EQ(host.problems, 1);
+    EXPECT_EQ(host.lastStatus(), "The history is empty: there is nothing to step back.");
+    EXPECT_EQ(host.problems.size(), 1u);
 }
 
 // While single stepping, a step back shows the restored PC and its byte as
@@ -125,7 +92,7 @@ TEST_F(SessionHistory, StepsBackWhileSingleStepping)
     ASSERT_EQ(session.lastActivity().instructions, 3u);
     EXPECT_TRUE(session.stepBack());
     EXPECT_EQ(session.display(), "4005  3C");
-    EXPECT_EQ(host.shown, "4005  3C");
+    EXPECT_EQ(host.lastShown(), "4005  3C");
     EXPECT_EQ(session.lastActivity().instructions, 2u);
     EXPECT_EQ(session.lastActivity().tstates, 17u) << "MVI 7 and LXI 10";
     // Stepping on goes from the restored state.
@@ -167,7 +134,7 @@ TEST_F(SessionHistory, AUsersEditEndsTheHistory)
         EXPECT_TRUE(session.history()->empty());
         const std::int32_t pc = machine().PC;
         EXPECT_FALSE(session.stepBack());
-        EXPECT_EQ(host.status, "The history is empty: there is nothing to step back.");
+        EXPECT_EQ(host.lastStatus(), "The history is empty: there is nothing to step back.");
         EXPECT_EQ(machine().PC, pc);
     }
     // Moving about the menus and reading memory stores nothing.
@@ -258,12 +225,12 @@ TEST_F(SessionHistory, ARowShowsTheMachineAsGoingBackWouldWithoutChangingIt)
 TEST(SessionHistoryOff, IsOffByDefaultAndSaysSo)
 {
     FreshTmpdir tmp;
-    RecordingHost host;
+    RecordingKitHost host;
     KitSession session{host};
     session.start();
     EXPECT_EQ(session.history(), nullptr);
     EXPECT_FALSE(session.stepBack());
-    EXPECT_EQ(host.status, "The history is off: there is nothing to step back.");
+    EXPECT_EQ(host.lastStatus(), "The history is off: there is nothing to step back.");
 }
 
 } // namespace

@@ -2,49 +2,23 @@
 // call gives its status sentence, a running program takes only ESC and lets
 // nothing be loaded or saved, the keypad's description matches the files it
 // names, and the image lock says who holds it.
-#include "core/files/hex.h"
 #include "core/files/progfile.h"
 #include "monitor/keypad.h"
 #include "monitor/session.h"
+#include "sessiontest.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A host that records what the session shows, and can act during a run.
-class RecordingHost : public KitHost {
-public:
-    void showDisplay(const std::string &text, bool) override { shown.push_back(text); }
-    void showStatus(const std::string &sentence) override { statuses.push_back(sentence); }
-    void showProblem(const std::string &sentence) override
-    {
-        problems.push_back(sentence);
-        showStatus(sentence);
-    }
-    void runTurn(double) override
-    {
-        ++turns;
-        if (duringRun)
-            duringRun();
-    }
-    void activityEnded(ActivityEnd how) override { ended.push_back(how); }
-
-    std::vector<std::string> shown, statuses, problems; // problems: told apart as well
-    std::vector<ActivityEnd> ended;
-    int turns = 0;
-    std::function<void()> duringRun;
-};
 
 // Intel HEX of one data record at `address` and a start address record.
 std::string ihex(std::uint16_t address, const std::vector<std::uint8_t> &bytes)
@@ -54,33 +28,6 @@ std::string ihex(std::uint16_t address, const std::vector<std::uint8_t> &bytes)
         memory[address + i] = bytes[i];
     return ihextext(memory, address, static_cast<std::uint16_t>(address + bytes.size() - 1));
 }
-
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override { session.start(); }
-
-    // Presses the keys of `words` (keyFromWord's words; a word of hex
-    // digits presses each digit).
-    void type(const std::string &words)
-    {
-        std::istringstream in(words);
-        for (std::string w; in >> w;) {
-            if (const std::optional<Key> key = keyFromWord(w)) {
-                session.press(*key);
-                continue;
-            }
-            ASSERT_TRUE(allhexdigits(w)) << w;
-            for (char c : w)
-                session.press(*keyFromWord(std::string(1, c)));
-        }
-    }
-
-    std::string last() const { return host.statuses.empty() ? std::string() : host.statuses.back(); }
-
-    FreshTmpdir tmp;
-    RecordingHost host;
-    KitSession session{host, {.limit = 0, .turnEvery = std::chrono::milliseconds(0), .hostWaits = false}};
-};
 
 // 4000: MVI A,41; CALL 2078 (show A); JMP 081C (back to the monitor).
 const std::string PROGRAM = "esc s cr cr 4000 cr 3e cr 41 cr cd cr 78 cr 20 cr c3 cr 1c cr 08 cr esc";
@@ -109,7 +56,7 @@ TEST_F(SessionTest, KeysAndRunsSayHowTheyEnded)
     type(PROGRAM);
     for (const Case &c : cases) {
         type(c.keys);
-        EXPECT_EQ(last(), c.status) << c.what;
+        EXPECT_EQ(host.lastStatus(), c.status) << c.what;
         if (c.display != nullptr) {
             EXPECT_EQ(session.display(), c.display) << c.what;
         }
@@ -131,14 +78,14 @@ TEST_F(SessionTest, ARunEndsAtABreakpointAndSaysWhere)
     type("g cr cr 4000 cr");
     // The same figures as any other ending: MVI, CALL and the display
     // entry's RET ran.
-    EXPECT_EQ(last(),
+    EXPECT_EQ(host.lastStatus(),
               "Breakpoint at 4005 \u00B7 3 instructions \u00B7 35 T-states \u00B7 0.000011 s at 3.072 MHz");
     EXPECT_EQ(host.ended.back(), ActivityEnd::Breakpoint);
     EXPECT_EQ(session.lastRun(), RUN_INTERRUPTED);
     // Without breakpoints the run goes on to its end.
     session.setBreakpoints(nullptr);
     type("esc g cr cr 4000 cr");
-    EXPECT_EQ(last().rfind("Returned to the monitor", 0), 0u) << last();
+    EXPECT_EQ(host.lastStatus().rfind("Returned to the monitor", 0), 0u) << host.lastStatus();
 }
 
 // Run from PC and Step of a debugger are the kit's GO and single step: the
@@ -155,7 +102,7 @@ TEST_F(SessionTest, RunFromPCAndStepAreTheKeysGoAndSingleStep)
     const auto outcome = [this](std::size_t logBefore) {
         const std::string log = readfile(logpath);
         return Outcome{session.display(),
-                       last(),
+                       host.lastStatus(),
                        log.substr(std::min(logBefore, log.size())),
                        session.registers(),
                        session.lastActivity().instructions,
@@ -179,7 +126,7 @@ TEST_F(SessionTest, RunFromPCAndStepAreTheKeysGoAndSingleStep)
     const Outcome keysRun = outcome(0);
     ASSERT_NE(session.registers(), start);
     ASSERT_TRUE(session.resetRegisters());
-    EXPECT_EQ(last(), REGISTERS_RESET_TEXT);
+    EXPECT_EQ(host.lastStatus(), REGISTERS_RESET_TEXT);
     EXPECT_EQ(session.registers(), start);
     EXPECT_EQ(session.machine()->memory[0x4000], 0x3E); // memory untouched
     ASSERT_TRUE(session.runFromPC());
@@ -211,7 +158,7 @@ TEST_F(SessionTest, RunFromPCAndStepAreTheKeysGoAndSingleStep)
 TEST(SessionRun, TakesOnlyEscAndRefusesFilesWhileItRuns)
 {
     FreshTmpdir tmp;
-    RecordingHost host;
+    RecordingKitHost host;
     KitSession session(host, {.limit = 0, .turnEvery = std::chrono::milliseconds(1), .hostWaits = false});
     session.start();
     // 4000: JMP 4000.
@@ -392,7 +339,7 @@ TEST_F(SessionTest, TheClockTakesOnlyWhatTheKitTakes)
 TEST(SessionLock, ASecondKitOnTheImageIsToldWhoHasIt)
 {
     FreshTmpdir tmp;
-    RecordingHost host;
+    RecordingKitHost host;
     KitSession first(host), second(host);
     ASSERT_EQ(first.lockImage("tavro-cli"), KitLock::Held);
     EXPECT_EQ(first.lockRefusal(), "");

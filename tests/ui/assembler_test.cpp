@@ -24,13 +24,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
-#include <memory>
 
 namespace {
 
@@ -46,8 +43,12 @@ const QString LOOP_SOURCE = QStringLiteral("; count up in A\n"
 
 } // namespace
 
-class AssemblerTest : public QObject {
+class AssemblerTest : public KitWindowTest {
     Q_OBJECT
+public:
+    AssemblerTest()
+        : KitWindowTest(QStringList())
+    {}
 
 private slots:
     void init();
@@ -68,7 +69,6 @@ private slots:
     void examplesOpenAsSources();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
     AsmPanel *panel() const { return dlg->assembler(); }
     AsmEditor *editor() const { return panel()->findChild<AsmEditor *>(QStringLiteral("asmEditor")); }
     QListWidget *diagnosticList() const
@@ -95,23 +95,13 @@ private:
     void restart();
     // Ends the window as a termination request does.
     void terminate();
-
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
     QString asked; // the text of the last box answered
 };
 
 void AssemblerTest::init()
 {
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
-    dlg = new SimulatorDialog(0, {});
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QVERIFY(enterFreshFolder());
+    makeWindow();
     asked.clear();
 }
 
@@ -119,21 +109,14 @@ void AssemblerTest::cleanup()
 {
     // Nothing left to ask about as the window goes.
     editor()->setModified(false);
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
-    tmp.reset();
-    qunsetenv("TMPDIR");
+    destroyWindow();
+    leaveFreshFolder();
 }
 
 void AssemblerTest::restart()
 {
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = new SimulatorDialog(0, {});
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    destroyWindow();
+    makeWindow();
 }
 
 void AssemblerTest::terminate()
@@ -306,8 +289,7 @@ void AssemblerTest::marginBreakpointEndsARun()
     clickMargin(4);
     QVERIFY(editor()->hasBreakpoint(5));
     QVERIFY(!editor()->hasBreakpoint(4));
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: 4002"));
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: 4002"));
     // Past the last instruction there is nothing to stop at.
     clickMargin(7);
     QCOMPARE(status(), QStringLiteral("No instruction at or after line 7 to stop at."));
@@ -323,8 +305,7 @@ void AssemblerTest::marginBreakpointEndsARun()
     // A second click clears it: the run goes on until ESC.
     clickMargin(5);
     QVERIFY(!editor()->hasBreakpoint(5));
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: none"));
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: none"));
     QTest::mouseClick(ledOf(dlg), Qt::LeftButton);
     QTimer::singleShot(200, dlg, [this] { dlg->press(Key::Esc); });
     type(dlg, QStringLiteral("ESC G CR CR 4 0 0 0 CR"));

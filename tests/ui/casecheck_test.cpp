@@ -20,14 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -42,7 +38,7 @@ const QByteArray FOREVER("\xC3\x00\x40", 3);
 
 } // namespace
 
-class CaseCheckTest : public QObject {
+class CaseCheckTest : public KitWindowTest {
     Q_OBJECT
 
 private slots:
@@ -59,9 +55,6 @@ private slots:
     void refusedWhileAProgramRuns();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    void makeWindow();
-    void destroyWindow();
     // The window of the check, once it has been opened.
     CaseCheckDialog *checker() const { return dlg->findChild<CaseCheckDialog *>(); }
     template <typename T>
@@ -77,6 +70,9 @@ private:
     {
         return cases()->index(row, column).data(role).toString();
     }
+    // Answers the next modal box, a file dialog, with `path`; `asked` is set
+    // once it has.
+    void chooseInFileDialog(const QString &path, bool &asked);
     // Tools > Check Against Cases with `path` chosen in its file dialog.
     void checkFromMenu(const QString &path);
     // The add-carry example from File > Examples, with `patch` at `at`.
@@ -88,53 +84,35 @@ private:
         QFile f(tmp->filePath(QStringLiteral("Tavro.mem")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
 };
 
 void CaseCheckTest::init()
 {
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
+    QVERIFY(enterFreshFolder());
     makeWindow();
 }
 
 void CaseCheckTest::cleanup()
 {
     destroyWindow();
-    tmp.reset();
-    qunsetenv("TMPDIR");
+    leaveFreshFolder();
 }
 
-void CaseCheckTest::makeWindow()
+void CaseCheckTest::chooseInFileDialog(const QString &path, bool &asked)
 {
-    dlg = new SimulatorDialog(0);
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
-}
-
-void CaseCheckTest::destroyWindow()
-{
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
-}
-
-void CaseCheckTest::checkFromMenu(const QString &path)
-{
-    bool asked = false;
-    onModal([&](QWidget *box) {
+    onModal([path, &asked](QWidget *box) {
         auto *files = qobject_cast<QFileDialog *>(box);
         QVERIFY(files);
         asked = true;
         files->selectFile(path);
         static_cast<QDialog *>(files)->accept(); // QFileDialog's own is protected
     });
+}
+
+void CaseCheckTest::checkFromMenu(const QString &path)
+{
+    bool asked = false;
+    chooseInFileDialog(path, asked);
     dlg->action(ID_TOOLS_CHECK_CASES)->trigger();
     QVERIFY(asked);
     QVERIFY(checker() && checker()->isVisible());
@@ -333,13 +311,7 @@ void CaseCheckTest::menuAsksForTheFileAndRemembersIt()
     loadAddCarry();
     const QString path = caseFile("add-carry.toml");
     bool asked = false;
-    onModal([&](QWidget *box) {
-        auto *files = qobject_cast<QFileDialog *>(box);
-        QVERIFY(files);
-        asked = true;
-        files->selectFile(path);
-        static_cast<QDialog *>(files)->accept(); // QFileDialog's own is protected
-    });
+    chooseInFileDialog(path, asked);
     QVERIFY(QTest::qWaitForWindowActive(dlg));
     QTest::keyClick(dlg, 't', Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget());

@@ -26,11 +26,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSet>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
@@ -38,17 +36,13 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
-namespace {
-
-// MVI A,01; INR A; JMP 4002: a loop that passes 4003 again and again.
-const QByteArray LOOP("\x3E\x01\x3C\xC3\x02\x40", 6);
-
-} // namespace
-
-class DebuggerTest : public QObject {
+class DebuggerTest : public KitWindowTest {
     Q_OBJECT
+public:
+    DebuggerTest()
+        : KitWindowTest({QStringLiteral(TAVRO_HELP_DIR)})
+    {}
 
 private slots:
     void init();
@@ -77,10 +71,6 @@ private slots:
     void opcodeTableOpensFromTheHelpMenu();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    // `helpDirs`: where the window looks for Help.html.
-    void makeWindow(const QStringList &helpDirs = {QStringLiteral(TAVRO_HELP_DIR)});
-    void destroyWindow();
     // Closes the window as File > Exit does and opens a new one.
     void restart();
     DebuggerPanel *panel() const { return dlg->debugger(); }
@@ -144,18 +134,12 @@ private:
     // The kit's widgets: the display, the keyboard box and the keys.
     QList<QWidget *> kitWidgets() const;
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
     UrlRecorder browser;
 };
 
 void DebuggerTest::init()
 {
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
+    QVERIFY(enterFreshFolder());
     browser.opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
     makeWindow();
@@ -165,23 +149,7 @@ void DebuggerTest::cleanup()
 {
     destroyWindow();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    tmp.reset();
-    qunsetenv("TMPDIR");
-}
-
-void DebuggerTest::makeWindow(const QStringList &helpDirs)
-{
-    dlg = new SimulatorDialog(0, helpDirs);
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
-}
-
-void DebuggerTest::destroyWindow()
-{
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
+    leaveFreshFolder();
 }
 
 void DebuggerTest::restart()

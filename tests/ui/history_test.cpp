@@ -21,28 +21,22 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
-// MVI A,01; INR A; JMP 4002: a loop that passes 4002 and 4003 again and again.
-const QByteArray LOOP = QByteArray::fromHex("3E013CC30240");
 // MVI A,01; loop: STA 3000; INR A; JMP loop: a loop that stores A each time.
 const QByteArray STORING = QByteArray::fromHex("3E013200303CC30240");
 
-// How Step Back is given.
-enum class Via { Menu, Key, Button };
-
 } // namespace
 
-Q_DECLARE_METATYPE(Via)
-
-class HistoryTest : public QObject {
+class HistoryTest : public KitWindowTest {
     Q_OBJECT
+public:
+    HistoryTest()
+        : KitWindowTest(QStringList())
+    {}
 
 private slots:
     void init();
@@ -59,9 +53,6 @@ private slots:
     void historySizeFromTheMenuIsAppliedAndKept();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    void makeWindow();
-    void destroyWindow();
     QString status() const { return dlg->statusBar()->currentMessage(); }
     void load(const QByteArray &bytes, std::uint16_t at) { QVERIFY(putBytes(dlg, tmp->path(), bytes, at)); }
     // Debug > Step `times` times, the registers box after each.
@@ -79,41 +70,18 @@ private:
         pages->setCurrentWidget(dlg->debugger()->findChild<QWidget *>(QStringLiteral("historyList")));
         QVERIFY(dlg->debugger()->findChild<QListView *>(QStringLiteral("historyView"))->isVisible());
     }
-
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
 };
 
 void HistoryTest::init()
 {
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
+    QVERIFY(enterFreshFolder());
     makeWindow();
 }
 
 void HistoryTest::cleanup()
 {
     destroyWindow();
-    tmp.reset();
-    qunsetenv("TMPDIR");
-}
-
-void HistoryTest::makeWindow()
-{
-    dlg = new SimulatorDialog(0, {});
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
-}
-
-void HistoryTest::destroyWindow()
-{
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
+    leaveFreshFolder();
 }
 
 QStringList HistoryTest::step(int times)
@@ -155,18 +123,7 @@ void HistoryTest::stepBackUndoesTheLastStep()
     const QStringList after = step(3); // MVI, INR, JMP: PC back at 4002
     QVERIFY(after[1] != after[2]);
     const auto stepBack = [&] {
-        switch (via) {
-        case Via::Menu:
-            dlg->action(ID_DEBUG_STEP_BACK)->trigger();
-            break;
-        case Via::Key:
-            QTest::keyClick(dlg, Qt::Key_F11, Qt::ShiftModifier);
-            break;
-        case Via::Button:
-            QTest::mouseClick(dlg->debugger()->findChild<QPushButton *>(QStringLiteral("debugStepBack")),
-                              Qt::LeftButton);
-            break;
-        }
+        give(dlg, via, ID_DEBUG_STEP_BACK, Qt::SHIFT | Qt::Key_F11, "debugStepBack");
     };
     stepBack();
     QCOMPARE(status(), QStringLiteral("Stepped back to 4003 (1 instruction undone; 2 left)"));
@@ -193,13 +150,8 @@ void HistoryTest::stepBackAndBackToBreakpointAfterABreakpoint()
 {
     load(LOOP, 0x4000);
     QTest::keyClick(dlg, Qt::Key_F9);
-    auto *list = dlg->debugger()->findChild<QTreeView *>(QStringLiteral("instructions"));
-    QVERIFY(list);
-    list->setFocus();
-    list->setCurrentIndex(list->model()->index(2, 0)); // JMP at 4003
-    QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: 4003"));
+    QVERIFY(toggleBreakpointOnRow(dlg, 2)); // JMP at 4003
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: 4003"));
     const QString start = registersBox(dlg);
 
     QTest::keyClick(dlg, Qt::Key_F5);

@@ -2,22 +2,29 @@
 #include "kitdriver.h"
 
 #include "ui/commands.h"
+#include "ui/debugpanel.h"
 #include "ui/kitview.h"
 #include "ui/ledlabel.h"
 #include "ui/programfiles.h"
+#include "ui/simulatorapp.h"
 #include "ui/simulatordialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 void type(QWidget *target, const QString &keys)
 {
@@ -58,6 +65,38 @@ void typeAtDesktop(const QString &keys)
         else
             QTest::keyClick(to, k.at(0).toLatin1());
     }
+}
+
+void give(SimulatorDialog *window, Via via, int command, QKeyCombination key, const char *button)
+{
+    switch (via) {
+    case Via::Menu:
+        window->action(command)->trigger();
+        break;
+    case Via::Key:
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+        break;
+    case Via::Button:
+        QTest::mouseClick(window->debugger()->findChild<QPushButton *>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
+        break;
+    }
+}
+
+QString breakpointsLine(const SimulatorDialog *window)
+{
+    return window->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text();
+}
+
+bool toggleBreakpointOnRow(SimulatorDialog *window, int row)
+{
+    auto *list = window->debugger()->findChild<QTreeView *>(QStringLiteral("instructions"));
+    if (!list)
+        return false;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
+    return true;
 }
 
 void onModal(const std::function<void(QWidget *)> &act)
@@ -135,4 +174,40 @@ QString registersBox(SimulatorDialog *window)
     if (!QTest::qWaitForWindowActive(window))
         qWarning("the window is not the active one after the Registers box");
     return text;
+}
+
+KitWindowTest::KitWindowTest(QStringList helpFolders)
+    : windowHelp(std::move(helpFolders))
+{}
+
+bool KitWindowTest::enterFreshFolder()
+{
+    tmp = std::make_unique<QTemporaryDir>();
+    if (!tmp->isValid())
+        return false;
+    qputenv("TMPDIR", tmp->path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       tmp->filePath(QStringLiteral("config")));
+    return true;
+}
+
+void KitWindowTest::leaveFreshFolder()
+{
+    tmp.reset();
+    qunsetenv("TMPDIR");
+}
+
+void KitWindowTest::makeWindow(const QStringList &helpFolders)
+{
+    dlg = new SimulatorDialog(0, helpFolders);
+    static_cast<SimulatorApp *>(qApp)->setMainDialog(dlg);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void KitWindowTest::destroyWindow()
+{
+    static_cast<SimulatorApp *>(qApp)->setMainDialog(nullptr);
+    delete dlg;
+    dlg = nullptr;
 }

@@ -2,17 +2,25 @@
 // keyboard, the next modal box answered, programs put into memory and read
 // back through File > Load Program and File > Save Program, the machine's
 // registers read from the Registers box, and the URLs the desktop is asked
-// to open. For the tests in tests/ui only.
+// to open; each test in a fresh folder with a window of its own. For the
+// tests in tests/ui only.
 #pragma once
 
+#include "ui/helpwindows.h"
+
 #include <QByteArray>
+#include <QKeyCombination>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class KitView;
 class LedLabel;
@@ -20,6 +28,25 @@ class ProgramFiles;
 class QAbstractButton;
 class QWidget;
 class SimulatorDialog;
+
+// 4000: MVI A,01; INR A; JMP 4002: a loop that passes 4002 and 4003 again
+// and again.
+inline const QByteArray LOOP = QByteArray::fromHex("3E013CC30240");
+
+// How a command of the Debug menu is given.
+enum class Via { Menu, Key, Button };
+Q_DECLARE_METATYPE(Via)
+
+// Gives the Debug menu's command `command` as `via` says: its menu item, its
+// key `key`, or the debugger panel's button named `button` (the panel open).
+void give(SimulatorDialog *window, Via via, int command, QKeyCombination key, const char *button);
+
+// The debugger panel's line of breakpoints ("Breakpoints: 4003").
+QString breakpointsLine(const SimulatorDialog *window);
+// Chooses row `row` of the debugger panel's instructions and presses Ctrl+B
+// on it, as a user sets or clears a breakpoint there (the panel open);
+// false when the panel has no such list.
+bool toggleBreakpointOnRow(SimulatorDialog *window, int row);
 
 // Types keypad keys on the keyboard: hexadecimal digits and S, G, M, P as
 // themselves, CR (Enter), ESC (Esc) and PREV (Ctrl+Enter).
@@ -67,4 +94,33 @@ public:
     QList<QUrl> opened;
 public slots:
     void open(const QUrl &url) { opened.append(url); }
+};
+
+// The base of the window's test classes: with these, their init() and
+// cleanup() give each test a fresh folder as TMPDIR, with the settings in
+// it, and a window of its own, shown and exposed as the application's main
+// window.
+class KitWindowTest : public QObject {
+    Q_OBJECT
+protected:
+    // `helpFolders`: where the windows of makeWindow() look for Help.html.
+    explicit KitWindowTest(QStringList helpFolders = HelpWindows::defaultDirs());
+
+    // A new folder as TMPDIR, the settings in it; false when it cannot be made.
+    bool enterFreshFolder();
+    // Removes the folder and unsets TMPDIR, the window already destroyed.
+    void leaveFreshFolder();
+
+    // A new window, the main one, shown and exposed; `helpFolders` for this
+    // window alone.
+    void makeWindow() { makeWindow(windowHelp); }
+    void makeWindow(const QStringList &helpFolders);
+    // The window gone, no main window.
+    void destroyWindow();
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    SimulatorDialog *dlg = nullptr;
+
+private:
+    QStringList windowHelp;
 };

@@ -29,14 +29,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
-
-#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,18 +41,14 @@ namespace {
 
 // 4000: MVI A,41; CALL 2078 (show A); JMP 081C (back to the monitor).
 const QByteArray SHOW_A = QByteArray::fromHex("3E41CD7820C31C08");
-// MVI A,01; INR A; JMP 4002: a loop that passes 4003 again and again.
-const QByteArray LOOP = QByteArray::fromHex("3E013CC30240");
-
-// How a command of the Debug menu is given.
-enum class Via { Menu, Key, Button };
-
 } // namespace
 
-Q_DECLARE_METATYPE(Via)
-
-class ToolsTest : public QObject {
+class ToolsTest : public KitWindowTest {
     Q_OBJECT
+public:
+    ToolsTest()
+        : KitWindowTest({QStringLiteral(TAVRO_HELP_DIR)})
+    {}
 
 private slots:
     void init();
@@ -75,9 +67,6 @@ private slots:
     void helpOpensInTheKitsOwnWindow();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
-    void makeWindow();
-    void destroyWindow();
     QString display() const { return ledOf(dlg)->text(); }
     QString status() const { return dlg->statusBar()->currentMessage(); }
     QString log() const
@@ -97,18 +86,12 @@ private:
     // The texts of File > Recent Programs.
     QStringList recentItems() const;
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
     UrlRecorder browser;
 };
 
 void ToolsTest::init()
 {
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
+    QVERIFY(enterFreshFolder());
     browser.opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
     makeWindow();
@@ -118,23 +101,7 @@ void ToolsTest::cleanup()
 {
     destroyWindow();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    tmp.reset();
-    qunsetenv("TMPDIR");
-}
-
-void ToolsTest::makeWindow()
-{
-    dlg = new SimulatorDialog(0, {QStringLiteral(TAVRO_HELP_DIR)});
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
-}
-
-void ToolsTest::destroyWindow()
-{
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
+    leaveFreshFolder();
 }
 
 QStringList ToolsTest::recentItems() const
@@ -202,20 +169,8 @@ void ToolsTest::debugCommandsAreTheKitsGoAndStep()
     logBefore = log().size();
     const Qt::Key key = command == ID_DEBUG_RUN ? Qt::Key_F5 : Qt::Key_F11;
     const char *button = command == ID_DEBUG_RUN ? "debugRun" : "debugStep";
-    for (int i = 0; i < times; ++i) {
-        switch (via) {
-        case Via::Menu:
-            dlg->action(command)->trigger();
-            break;
-        case Via::Key:
-            QTest::keyClick(dlg, key);
-            break;
-        case Via::Button:
-            QTest::mouseClick(dlg->debugger()->findChild<QPushButton *>(QString::fromLatin1(button)),
-                              Qt::LeftButton);
-            break;
-        }
-    }
+    for (int i = 0; i < times; ++i)
+        give(dlg, via, command, key, button);
     QCOMPARE(display(), keysDisplay);
     QCOMPARE(status(), keysStatus);
     QCOMPARE(registersBox(dlg), keysRegisters);
@@ -229,28 +184,19 @@ void ToolsTest::toggleBreakpointStopsARunWithItsFigures()
 {
     load(LOOP, 0x4000);
     QTest::keyClick(dlg, Qt::Key_F9);
-    auto *list = dlg->debugger()->findChild<QTreeView *>(QStringLiteral("instructions"));
-    QVERIFY(list);
-    list->setFocus();
-    list->setCurrentIndex(list->model()->index(2, 0)); // JMP at 4003
-    QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: 4003"));
+    QVERIFY(toggleBreakpointOnRow(dlg, 2)); // JMP at 4003
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: 4003"));
     QTest::keyClick(dlg, Qt::Key_F5);
     QCOMPARE(status(), QStringLiteral("Breakpoint at 4003 \u00B7 2 instructions \u00B7 11 T-states \u00B7 "
                                       "0.000004 s at 3.072 MHz"));
     QCOMPARE(display(), QStringLiteral("COMAND="));
     // Again: off.
-    list->setFocus();
-    list->setCurrentIndex(list->model()->index(0, 0)); // 4003, where PC is now
-    QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: none"));
+    QVERIFY(toggleBreakpointOnRow(dlg, 0)); // 4003, where PC is now
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: none"));
     // With the panel closed, at PC.
     QTest::keyClick(dlg, Qt::Key_F9);
     QTest::keyClick(dlg, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(dlg->debugger()->findChild<QLabel *>(QStringLiteral("breakpointList"))->text(),
-             QStringLiteral("Breakpoints: 4003"));
+    QCOMPARE(breakpointsLine(dlg), QStringLiteral("Breakpoints: 4003"));
 }
 
 // A program that ends in HLT runs on past it: the status bar leads with
