@@ -3,6 +3,7 @@
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/ledlabel.h"
+#include "ui/onscreen.h"
 #include "ui/statusline.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +115,9 @@ bool KitView::ctlChecked() const { return ctlKey->isChecked(); }
 
 void KitView::takeFocus(Qt::FocusReason reason) { crKey->setFocus(reason); }
 
-int KitView::zoom() const { return static_cast<int>(std::lround(scale * 100)); }
+int KitView::zoom() const { return static_cast<int>(std::lround((held ? asked : scale) * 100)); }
+
+int KitView::shownZoom() const { return static_cast<int>(std::lround(scale * 100)); }
 
 // At scale 1 the widgets take the window's own font again.
 QFont KitView::scaledFont(double s) const
@@ -154,7 +158,7 @@ void KitView::zoomIn()
 void KitView::zoomOut()
 {
     for (auto it = std::rbegin(ZOOM_STEPS); it != std::rend(ZOOM_STEPS); ++it)
-        if (*it < zoom())
+        if (*it < shownZoom())
             return setZoom(*it);
 }
 
@@ -190,11 +194,54 @@ QSize KitView::windowSize(double s) const
     return {width, menuHeightAt(s) + kitHeight + barHeight(width, s)};
 }
 
+QSize KitView::screenRoom() const
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return {};
+    const QSize frame = window->frameGeometry().size() - window->size();
+    return screen->availableGeometry().size() - frame;
+}
+
 void KitView::fitWindow(double s)
 {
-    window->setMinimumSize(windowSize(1.0));
-    window->resize(windowSize(s));
+    const QSize room = screenRoom();
+    const auto holds = [&room](QSize size) {
+        return room.isEmpty() || (size.width() <= room.width() && size.height() <= room.height());
+    };
+    const QSize least = windowSize(1.0);
+    const QSize wanted = windowSize(s);
+    const QSize before = window->size();
+    fitting = true;
+    cramped = !holds(least);
+    held = !holds(wanted);
+    asked = s;
+    fitted = holds(wanted) ? wanted : wanted.boundedTo(room);
+    window->setMinimumSize(holds(least) ? least : least.boundedTo(room));
+    window->resize(fitted);
     layout();
+    fitting = false;
+    if (window->size() != before || held)
+        keepOnScreen();
+}
+
+void KitView::keepOnScreen()
+{
+    const QScreen *screen = window->screen();
+    if (!screen || !window->isVisible())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QPoint at = ontoScreen(frame, screen->availableGeometry());
+    if (at != frame.topLeft())
+        window->move(window->pos() + (at - frame.topLeft()));
+}
+
+void KitView::windowMoved()
+{
+    if (frameKnown || !panel || window->frameGeometry() == window->geometry())
+        return;
+    frameKnown = true;
+    refit();
 }
 
 void KitView::layout()
@@ -202,6 +249,9 @@ void KitView::layout()
     if (!panel)
         return;
     const int width = window->width(), height = window->height();
+    // A size set by hand, not the screen, decides the zoom from now on.
+    if (!fitting && window->size() != fitted)
+        held = false;
     const int docked = dockedWidth();
     // The menu bar and the status bar grow with the kit: the scale that
     // fits is found with their heights at the scale before, then again at
@@ -213,7 +263,7 @@ void KitView::layout()
         const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
         const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
                                     static_cast<double>(room.height()) / kitSize.height());
-        s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+        s = std::clamp(fit, (cramped ? SCREEN_ZOOM_MIN : ZOOM_MIN) / 100.0, ZOOM_MAX / 100.0);
     }
     const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
     const bool rescaled = s != scale;

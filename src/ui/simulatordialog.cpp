@@ -11,6 +11,7 @@
 #include "ui/historylist.h"
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
+#include "ui/onscreen.h"
 #include "ui/programfiles.h"
 #include "ui/recentfiles.h"
 #include "ui/sourcefiles.h"
@@ -29,12 +30,12 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 
-#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -599,6 +600,12 @@ void SimulatorDialog::resizeEvent(QResizeEvent *event)
     kit->layout();
 }
 
+void SimulatorDialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    kit->windowMoved();
+}
+
 // Esc is the kit's key, never the dialog's cancel: an Esc that reaches the
 // window itself, passed on by a widget or not translated, leaves it open.
 // The window closes through File > Exit, its close box and a termination
@@ -705,9 +712,7 @@ QPoint SimulatorDialog::besideWindow() const
     const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
     if (at.x() + size.width() > room.right() + 1 && window.left() - GAP - size.width() >= room.left())
         at.setX(window.left() - GAP - size.width());
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    return at;
+    return ontoScreen(QRect(at, size), room);
 }
 
 void SimulatorDialog::keepPanelOnScreen()
@@ -717,11 +722,8 @@ void SimulatorDialog::keepPanelOnScreen()
     const QScreen *screen = panel->screen();
     if (!screen)
         return;
-    const QRect room = screen->availableGeometry();
     const QRect frame = panel->frameGeometry();
-    QPoint at = frame.topLeft();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+    const QPoint at = ontoScreen(frame, screen->availableGeometry());
     if (at != frame.topLeft())
         panel->move(panel->pos() + (at - frame.topLeft()));
 }
