@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -199,28 +200,27 @@ QSize KitView::screenRoom() const
     const QScreen *screen = window->screen();
     if (!screen)
         return {};
-    const QSize frame = window->frameGeometry().size() - window->size();
-    return screen->availableGeometry().size() - frame;
+    const QMargins frame = frameMargins();
+    return screen->availableGeometry().size().shrunkBy(frame);
 }
 
 void KitView::fitWindow(double s)
 {
     const QSize room = screenRoom();
-    const auto holds = [&room](QSize size) {
-        return room.isEmpty() || (size.width() <= room.width() && size.height() <= room.height());
-    };
+    const auto bounded = [&room](QSize size) { return room.isEmpty() ? size : size.boundedTo(room); };
     const QSize least = windowSize(1.0);
     const QSize wanted = windowSize(s);
     const QSize before = window->size();
     fitting = true;
-    cramped = !holds(least);
-    held = !holds(wanted);
+    cramped = bounded(least) != least;
+    held = bounded(wanted) != wanted;
     asked = s;
-    fitted = holds(wanted) ? wanted : wanted.boundedTo(room);
-    window->setMinimumSize(holds(least) ? least : least.boundedTo(room));
+    fitted = bounded(wanted);
+    window->setMinimumSize(bounded(least));
     window->resize(fitted);
     layout();
     fitting = false;
+    // A window as large as the screen lets it be goes where it can be seen.
     if (window->size() != before || held)
         keepOnScreen();
 }
@@ -230,18 +230,33 @@ void KitView::keepOnScreen()
     const QScreen *screen = window->screen();
     if (!screen || !window->isVisible())
         return;
-    const QRect frame = window->frameGeometry();
+    const QRect frame = window->geometry().marginsAdded(frameMargins());
     const QPoint at = ontoScreen(frame, screen->availableGeometry());
     if (at != frame.topLeft())
         window->move(window->pos() + (at - frame.topLeft()));
 }
 
-void KitView::windowMoved()
+// Asked of the window itself: the widget's own copy is only brought up to
+// date when the window moves or is resized.
+QMargins KitView::frameMargins() const
 {
-    if (frameKnown || !panel || window->frameGeometry() == window->geometry())
-        return;
-    frameKnown = true;
-    refit();
+    const QWindow *shown = window->windowHandle();
+    return shown ? shown->frameMargins() : QMargins();
+}
+
+void KitView::watchFrame()
+{
+    if (QWindow *shown = window->windowHandle())
+        shown->installEventFilter(this);
+}
+
+bool KitView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == window->windowHandle() && !frameMargins().isNull()) {
+        watched->removeEventFilter(this);
+        refit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KitView::layout()

@@ -9,6 +9,7 @@
 #include "monitor/key.h"
 
 #include <QFont>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -74,12 +75,16 @@ public:
     // Places the kit, the docked panel and the status bar in the window's
     // size; the kit takes the largest scale that fits.
     void layout();
-    // The window moved: once its frame is known (the desktop frames it
-    // after it shows), the window is fitted again to its screen with it.
-    void windowMoved();
+    // The window is about to show: the desktop frames it after that, and
+    // the first time the window is shown with its frame known it is fitted
+    // again to its screen with it.
+    void watchFrame();
     // The status bar's sentence needs more room than the bar has: the
     // window grows to give it.
     void statusGrew();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A key of the keypad was clicked.
@@ -98,6 +103,8 @@ private:
     // The window's size that the available part of its screen holds with
     // the window's frame; empty without a screen.
     QSize screenRoom() const;
+    // The window's frame, as far as the desktop has told it.
+    QMargins frameMargins() const;
     // Moves the window's frame wholly onto its screen's available part
     // (its top left first where the frame is larger).
     void keepOnScreen();
@@ -123,7 +130,7 @@ private:
     QSize kitSize; // at scale 1
     int menuHeight = 0;
     int baseMenuHeight = 0; // at scale 1
-    double scale = 1.0; // as drawn
+    double scale = 1.0;     // as drawn
     // The zoom asked for while the screen holds the window back from its
     // size (`fitted`); a size set by hand ends that.
     double asked = 1.0;
@@ -133,7 +140,6 @@ private:
     // to SCREEN_ZOOM_MIN.
     bool cramped = false;
     bool fitting = false;
-    bool frameKnown = false;
     QMenuBar *menus = nullptr;
     StatusLine *status = nullptr;
     QWidget *dockHost = nullptr;

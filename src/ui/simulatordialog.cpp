@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -579,6 +578,7 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous() || splashShown)
         return;
+    kit->watchFrame();
     // Once per start, the picture alone on the screen before the window
     // comes up. The wait keeps painting but holds back the user's input.
     splashShown = true;
@@ -598,12 +598,6 @@ void SimulatorDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     kit->layout();
-}
-
-void SimulatorDialog::moveEvent(QMoveEvent *event)
-{
-    QDialog::moveEvent(event);
-    kit->windowMoved();
 }
 
 // Esc is the kit's key, never the dialog's cancel: an Esc that reaches the

@@ -71,10 +71,7 @@ private:
     SimulatorDialog *dlg = nullptr;
 };
 
-void FitTest::initTestCase()
-{
-    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), SCREEN);
-}
+void FitTest::initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->geometry(), SCREEN); }
 
 void FitTest::init()
 {
@@ -162,12 +159,14 @@ void FitTest::windowStaysOnTheScreen_data()
     // The screen holds the window at the zoom asked for.
     QTest::addColumn<bool>("holds");
 
-    QTest::newRow("panel docked at 150 % from the settings") << 150 << true << false << Act::None << 0 << 150
-                                                             << false;
-    QTest::newRow("panel opened near the right edge") << 100 << false << true << Act::OpenPanel << 1 << 100 << true;
+    QTest::newRow("panel docked at 150 % from the settings")
+        << 150 << true << false << Act::None << 0 << 150 << false;
+    QTest::newRow("panel opened near the right edge")
+        << 100 << false << true << Act::OpenPanel << 1 << 100 << true;
     QTest::newRow("zoomed in near the right edge") << 100 << false << true << Act::ZoomIn << 1 << 125 << true;
     QTest::newRow("zoomed in to 300 %") << 100 << false << false << Act::ZoomIn << 6 << 300 << false;
-    QTest::newRow("zoomed in with the panel docked") << 100 << true << true << Act::ZoomIn << 2 << 150 << false;
+    QTest::newRow("zoomed in with the panel docked")
+        << 100 << true << true << Act::ZoomIn << 2 << 150 << false;
 }
 
 void FitTest::windowStaysOnTheScreen()
@@ -201,7 +200,8 @@ void FitTest::windowStaysOnTheScreen()
         // The largest scale the screen holds: as wide or as high as it lets.
         QVERIFY(shown < asked);
         QVERIFY(shown >= KitView::ZOOM_MIN);
-        QVERIFY(dlg->frameGeometry().width() == room().width() || dlg->frameGeometry().height() == room().height());
+        QVERIFY(dlg->frameGeometry().width() == room().width() ||
+                dlg->frameGeometry().height() == room().height());
     }
     if (nearEdge) {
         // Moved left only as far as it has to be.
