@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -135,4 +136,11 @@ QString registersBox(SimulatorDialog *window)
     if (!QTest::qWaitForWindowActive(window))
         qWarning("the window is not the active one after the Registers box");
     return text;
+}
+
+bool onLargeScreen()
+{
+    // As screen-large.json gives it.
+    constexpr QSize LARGE_SCREEN(3840, 2160);
+    return QGuiApplication::primaryScreen()->size() == LARGE_SCREEN;
 }
