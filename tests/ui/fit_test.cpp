@@ -2,8 +2,8 @@
 // the docked debugger panel, it is held to the screen's available part and
 // moved back onto it, the kit drawn smaller than the zoom asked for rather
 // than cut off; a window that fits is sized and placed as it always was.
-// Runs on one 1400x900 screen (screen-1400x900.json), with fresh settings
-// and TMPDIR for every test.
+// Runs on a 1400x900 screen with a 1024x768 one on its right
+// (screen-1400x900.json), with fresh settings and TMPDIR for every test.
 #include "kitdriver.h"
 #include "ui/debugpanel.h"
 #include "ui/kitview.h"
@@ -26,8 +26,10 @@
 
 namespace {
 
-// The screen the test is run on, as its configuration file gives it.
+// The screens the test is run on, as its configuration file gives them:
+// the window opens on the first.
 constexpr QRect SCREEN(0, 0, 1400, 900);
+constexpr QRect NARROW_SCREEN(1400, 0, 1024, 768);
 // How far from the screen's right edge a window near it is put.
 constexpr int NEAR_EDGE = 20;
 
@@ -49,6 +51,7 @@ private slots:
     void windowStaysOnTheScreen();
     void windowThatFitsIsUnchanged();
     void zoomAskedIsKeptWhileTheScreenHoldsItBack();
+    void panelDockedOnANarrowScreenLeavesTheKitInSight();
 
 private:
     SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
@@ -268,6 +271,31 @@ void FitTest::zoomAskedIsKeptWhileTheScreenHoldsItBack()
     dlg->resize(dlg->size() * 3 / 4);
     QTRY_VERIFY(kitOf(dlg)->shownZoom() < shown);
     QCOMPARE(kitOf(dlg)->zoom(), kitOf(dlg)->shownZoom());
+}
+
+// The narrow screen holds the window with the panel docked at 100 % only
+// with the kit drawn smaller, beside the panel and not under it; closed,
+// the panel leaves the kit as it was.
+void FitTest::panelDockedOnANarrowScreenLeavesTheKitInSight()
+{
+    makeWindow();
+    dlg->move(NARROW_SCREEN.topLeft() + QPoint(NEAR_EDGE, NEAR_EDGE));
+    QTRY_COMPARE(dlg->screen()->geometry(), NARROW_SCREEN);
+    const QSize alone = dlg->size();
+    const QRect display = ledOf(dlg)->geometry();
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QVERIFY(panel()->isVisible());
+    QVERIFY(alone.width() + panel()->sizeHint().width() > room().width());
+
+    checkOnScreen();
+    QCOMPARE(kitOf(dlg)->zoom(), KitView::ZOOM_MIN);
+    QVERIFY(kitOf(dlg)->shownZoom() < KitView::ZOOM_MIN);
+    QVERIFY(kitOf(dlg)->shownZoom() >= KitView::SCREEN_ZOOM_MIN);
+
+    QTest::keyClick(dlg, Qt::Key_F9);
+    QCOMPARE(dlg->size(), alone);
+    QCOMPARE(ledOf(dlg)->geometry(), display);
+    QCOMPARE(kitOf(dlg)->shownZoom(), KitView::ZOOM_MIN);
 }
 
 int main(int argc, char **argv)
