@@ -3,6 +3,7 @@
 #include "ui/commands.h"
 #include "ui/dialogunits.h"
 #include "ui/ledlabel.h"
+#include "ui/onscreen.h"
 #include "ui/statusline.h"
 
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +116,9 @@ bool KitView::ctlChecked() const { return ctlKey->isChecked(); }
 
 void KitView::takeFocus(Qt::FocusReason reason) { crKey->setFocus(reason); }
 
-int KitView::zoom() const { return static_cast<int>(std::lround(scale * 100)); }
+int KitView::zoom() const { return static_cast<int>(std::lround((held ? asked : scale) * 100)); }
+
+int KitView::shownZoom() const { return static_cast<int>(std::lround(scale * 100)); }
 
 // At scale 1 the widgets take the window's own font again.
 QFont KitView::scaledFont(double s) const
@@ -154,7 +159,7 @@ void KitView::zoomIn()
 void KitView::zoomOut()
 {
     for (auto it = std::rbegin(ZOOM_STEPS); it != std::rend(ZOOM_STEPS); ++it)
-        if (*it < zoom())
+        if (*it < shownZoom())
             return setZoom(*it);
 }
 
@@ -190,11 +195,68 @@ QSize KitView::windowSize(double s) const
     return {width, menuHeightAt(s) + kitHeight + barHeight(width, s)};
 }
 
+QSize KitView::screenRoom() const
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return {};
+    const QMargins frame = frameMargins();
+    return screen->availableGeometry().size().shrunkBy(frame);
+}
+
 void KitView::fitWindow(double s)
 {
-    window->setMinimumSize(windowSize(1.0));
-    window->resize(windowSize(s));
+    const QSize room = screenRoom();
+    const auto bounded = [&room](QSize size) { return room.isEmpty() ? size : size.boundedTo(room); };
+    const QSize least = windowSize(1.0);
+    const QSize wanted = windowSize(s);
+    const QSize before = window->size();
+    fitting = true;
+    cramped = bounded(least) != least;
+    held = bounded(wanted) != wanted;
+    asked = s;
+    fitted = bounded(wanted);
+    window->setMinimumSize(bounded(least));
+    window->resize(fitted);
     layout();
+    fitting = false;
+    // A window as large as the screen lets it be goes where it can be seen.
+    if (window->size() != before || held)
+        keepOnScreen();
+}
+
+void KitView::keepOnScreen()
+{
+    const QScreen *screen = window->screen();
+    if (!screen || !window->isVisible())
+        return;
+    const QRect frame = window->geometry().marginsAdded(frameMargins());
+    const QPoint at = ontoScreen(frame, screen->availableGeometry());
+    if (at != frame.topLeft())
+        window->move(window->pos() + (at - frame.topLeft()));
+}
+
+// Asked of the window itself: the widget's own copy is only brought up to
+// date when the window moves or is resized.
+QMargins KitView::frameMargins() const
+{
+    const QWindow *shown = window->windowHandle();
+    return shown ? shown->frameMargins() : QMargins();
+}
+
+void KitView::watchFrame()
+{
+    if (QWindow *shown = window->windowHandle())
+        shown->installEventFilter(this);
+}
+
+bool KitView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == window->windowHandle() && !frameMargins().isNull()) {
+        watched->removeEventFilter(this);
+        refit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KitView::layout()
@@ -202,6 +264,9 @@ void KitView::layout()
     if (!panel)
         return;
     const int width = window->width(), height = window->height();
+    // A size set by hand, not the screen, decides the zoom from now on.
+    if (!fitting && window->size() != fitted)
+        held = false;
     const int docked = dockedWidth();
     // The menu bar and the status bar grow with the kit: the scale that
     // fits is found with their heights at the scale before, then again at
@@ -213,7 +278,7 @@ void KitView::layout()
         const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
         const double fit = std::min(static_cast<double>(room.width()) / kitSize.width(),
                                     static_cast<double>(room.height()) / kitSize.height());
-        s = std::clamp(fit, ZOOM_MIN / 100.0, ZOOM_MAX / 100.0);
+        s = std::clamp(fit, (cramped ? SCREEN_ZOOM_MIN : ZOOM_MIN) / 100.0, ZOOM_MAX / 100.0);
     }
     const QSize room(width - docked, height - menuHeightAt(s) - barHeight(width, s));
     const bool rescaled = s != scale;

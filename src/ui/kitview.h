@@ -2,13 +2,14 @@
 // keypad, placed as the kit's template lays them out in dialog units and
 // scaled as one from 100 % to 300 %, and the window's size and layout around
 // them: the menu bar above, the status bar below, the docked debugger panel
-// beside. A click on a key of the keypad is told as the Key it presses.
-// Used by the main window.
+// beside, the whole window on its screen. A click on a key of the keypad is
+// told as the Key it presses. Used by the main window.
 #pragma once
 
 #include "monitor/key.h"
 
 #include <QFont>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -30,6 +31,9 @@ public:
     static constexpr int ZOOM_MIN = 100;
     static constexpr int ZOOM_MAX = 300;
     static constexpr int ZOOM_STEPS[] = {100, 125, 150, 175, 200, 250, 300};
+    // The smallest the kit is drawn at, on a screen too small for the
+    // window at 100 % (the debugger panel docked on a narrow screen).
+    static constexpr int SCREEN_ZOOM_MIN = 50;
 
     // The display, in `owner`.
     explicit KitView(QDialog *owner);
@@ -52,21 +56,35 @@ public:
     // Gives the keyboard to the kit's keys.
     void takeFocus(Qt::FocusReason reason);
 
+    // The zoom asked for, in per cent: the kit's scale, or more where the
+    // screen holds no window that large (the kit then shows smaller, and
+    // gets this zoom back on a screen that holds it). A window resized by
+    // hand makes its scale the zoom.
     int zoom() const;
+    // The scale the kit is drawn at, in per cent.
+    int shownZoom() const;
     // Scales the kit to `percent` (clamped) and sizes the window to it.
     void setZoom(int percent);
+    // The next step above the zoom asked for, and below the zoom shown.
     void zoomIn();
     void zoomOut();
     void actualSize() { setZoom(ZOOM_MIN); }
-    // Sizes the window to the kit at its scale with the panel as it is now
-    // (docked or not), and lays it out.
-    void refit() { fitWindow(scale); }
+    // Sizes the window to the kit at the zoom asked for with the panel as
+    // it is now (docked or not), and lays it out.
+    void refit() { fitWindow(held ? asked : scale); }
     // Places the kit, the docked panel and the status bar in the window's
     // size; the kit takes the largest scale that fits.
     void layout();
+    // The window is about to show: the desktop frames it after that, and
+    // the first time the window is shown with its frame known it is fitted
+    // again to its screen with it.
+    void watchFrame();
     // The status bar's sentence needs more room than the bar has: the
     // window grows to give it.
     void statusGrew();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A key of the keypad was clicked.
@@ -78,8 +96,18 @@ private:
     // The window's size for the kit at `scale` with the panel as it is.
     QSize windowSize(double scale) const;
     // The smallest window is the kit at 100 % with the panel as it is now,
-    // so closing or floating the panel lets the window shrink.
+    // so closing or floating the panel lets the window shrink. Both sizes
+    // are held to the screen's room, and a window resized is moved back
+    // onto its screen where its frame would cross the screen's edge.
     void fitWindow(double scale);
+    // The window's size that the available part of its screen holds with
+    // the window's frame; empty without a screen.
+    QSize screenRoom() const;
+    // The window's frame, as far as the desktop has told it.
+    QMargins frameMargins() const;
+    // Moves the window's frame wholly onto its screen's available part
+    // (its top left first where the frame is larger).
+    void keepOnScreen();
     int dockedWidth() const;
     // The tallest of the docked panels' smallest heights.
     int dockedHeight() const;
@@ -102,7 +130,16 @@ private:
     QSize kitSize; // at scale 1
     int menuHeight = 0;
     int baseMenuHeight = 0; // at scale 1
-    double scale = 1.0;
+    double scale = 1.0;     // as drawn
+    // The zoom asked for while the screen holds the window back from its
+    // size (`fitted`); a size set by hand ends that.
+    double asked = 1.0;
+    bool held = false;
+    QSize fitted;
+    // The screen cannot hold the window even at 100 %: the kit may go down
+    // to SCREEN_ZOOM_MIN.
+    bool cramped = false;
+    bool fitting = false;
     QMenuBar *menus = nullptr;
     StatusLine *status = nullptr;
     QWidget *dockHost = nullptr;

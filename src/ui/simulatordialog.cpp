@@ -11,6 +11,7 @@
 #include "ui/historylist.h"
 #include "ui/kitmenubar.h"
 #include "ui/kitview.h"
+#include "ui/onscreen.h"
 #include "ui/programfiles.h"
 #include "ui/recentfiles.h"
 #include "ui/sourcefiles.h"
@@ -34,7 +35,6 @@
 #include <QShowEvent>
 #include <QStatusBar>
 
-#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -587,6 +587,7 @@ void SimulatorDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous() || splashShown)
         return;
+    kit->watchFrame();
     // Once per start, the picture alone on the screen before the window
     // comes up. The wait keeps painting but holds back the user's input.
     splashShown = true;
@@ -714,9 +715,7 @@ QPoint SimulatorDialog::besideWindow() const
     const QSize size = panel->frameGeometry().size().expandedTo(panel->sizeHint());
     if (at.x() + size.width() > room.right() + 1 && window.left() - GAP - size.width() >= room.left())
         at.setX(window.left() - GAP - size.width());
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    return at;
+    return ontoScreen(QRect(at, size), room);
 }
 
 void SimulatorDialog::keepPanelOnScreen()
@@ -726,11 +725,8 @@ void SimulatorDialog::keepPanelOnScreen()
     const QScreen *screen = panel->screen();
     if (!screen)
         return;
-    const QRect room = screen->availableGeometry();
     const QRect frame = panel->frameGeometry();
-    QPoint at = frame.topLeft();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+    const QPoint at = ontoScreen(frame, screen->availableGeometry());
     if (at != frame.topLeft())
         panel->move(panel->pos() + (at - frame.topLeft()));
 }

@@ -2,7 +2,7 @@
 // debugger panel (values after keys, steps and runs, edits in place,
 // breakpoints, its place between starts), the zoom, every menu item from
 // the keyboard and the opcode table. Every test has a fresh TMPDIR and
-// settings.
+// settings, on a screen that holds the window at 300 %.
 #include "kitdriver.h"
 #include "monitor/monitor.h"
 #include "ui/commands.h"
@@ -45,6 +45,7 @@ public:
     {}
 
 private slots:
+    void initTestCase() { QVERIFY2(onLargeScreen(), "run on screen-large.json's screen, as ctest does"); }
     void init();
     void cleanup();
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QTreeView>
@@ -210,4 +211,11 @@ void KitWindowTest::destroyWindow()
     static_cast<SimulatorApp *>(qApp)->setMainDialog(nullptr);
     delete dlg;
     dlg = nullptr;
+}
+
+bool onLargeScreen()
+{
+    // As screen-large.json gives it.
+    constexpr QSize LARGE_SCREEN(3840, 2160);
+    return QGuiApplication::primaryScreen()->size() == LARGE_SCREEN;
 }

@@ -87,6 +87,11 @@ QByteArray readBytes(SimulatorDialog *window, const QString &dir, std::uint16_t 
 // afterwards.
 QString registersBox(SimulatorDialog *window);
 
+// True on the large screen of screen-large.json (see CMakeLists.txt), which
+// holds the window zoomed to 300 % or with the panel docked at 100 %: the
+// tests that compare those windows' sizes run on it.
+bool onLargeScreen();
+
 // Takes the URLs meant for the desktop's browser.
 class UrlRecorder : public QObject {
     Q_OBJECT

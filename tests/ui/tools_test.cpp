@@ -2,7 +2,8 @@
 // the Debug menu and the panel's buttons against the kit's own keys, the
 // status bar that shows a run's ending whole, the trace log viewer, File >
 // Recent Programs and the name Save Program offers, the refusal of a text
-// file, and the help window. Every test has a fresh TMPDIR and settings.
+// file, and the help window. Every test has a fresh TMPDIR and settings,
+// on a screen that holds the window at 300 %.
 #include "core/files/image.h"
 #include "core/trace/logtail.h"
 #include "kitdriver.h"
@@ -51,6 +52,7 @@ public:
     {}
 
 private slots:
+    void initTestCase() { QVERIFY2(onLargeScreen(), "run on screen-large.json's screen, as ctest does"); }
     void init();
     void cleanup();
 
