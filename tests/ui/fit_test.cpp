@@ -17,12 +17,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 
 namespace {
 
@@ -39,7 +37,7 @@ enum class Act { None, OpenPanel, ZoomIn };
 
 Q_DECLARE_METATYPE(Act)
 
-class FitTest : public QObject {
+class FitTest : public KitWindowTest {
     Q_OBJECT
 
 private slots:
@@ -54,14 +52,11 @@ private slots:
     void panelDockedOnANarrowScreenLeavesTheKitInSight();
 
 private:
-    SimulatorApp *app() const { return static_cast<SimulatorApp *>(qApp); }
     DebuggerPanel *panel() const { return dlg->debugger(); }
     QRect room() const { return dlg->screen()->availableGeometry(); }
     // The settings a start reads: the zoom and the panel open and docked or
     // closed.
     static void keep(int zoom, bool docked);
-    void makeWindow();
-    void destroyWindow();
     // Puts the window's frame NEAR_EDGE pixels left of the screen's right
     // edge, `top` down.
     void nearRightEdge(int top);
@@ -69,27 +64,17 @@ private:
     // bottom, and the kit between the menu bar, the status bar and a docked
     // panel.
     void checkOnScreen() const;
-
-    std::unique_ptr<QTemporaryDir> tmp;
-    SimulatorDialog *dlg = nullptr;
 };
 
 void FitTest::initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->geometry(), SCREEN); }
 
-void FitTest::init()
-{
-    tmp = std::make_unique<QTemporaryDir>();
-    QVERIFY(tmp->isValid());
-    qputenv("TMPDIR", tmp->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       tmp->filePath(QStringLiteral("config")));
-}
+// Each case writes its settings before it makes its window.
+void FitTest::init() { QVERIFY(enterFreshFolder()); }
 
 void FitTest::cleanup()
 {
     destroyWindow();
-    tmp.reset();
-    qunsetenv("TMPDIR");
+    leaveFreshFolder();
 }
 
 void FitTest::keep(int zoom, bool docked)
@@ -98,23 +83,6 @@ void FitTest::keep(int zoom, bool docked)
     settings.setValue(QStringLiteral("view/zoom"), zoom);
     settings.setValue(QStringLiteral("debugger/open"), docked);
     settings.setValue(QStringLiteral("debugger/floating"), false);
-}
-
-void FitTest::makeWindow()
-{
-    dlg = new SimulatorDialog(0, {});
-    app()->setMainDialog(dlg);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg));
-}
-
-void FitTest::destroyWindow()
-{
-    if (!dlg)
-        return;
-    app()->setMainDialog(nullptr);
-    delete dlg;
-    dlg = nullptr;
 }
 
 void FitTest::nearRightEdge(int top)
