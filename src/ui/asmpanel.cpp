@@ -241,3 +241,5 @@ void AsmPanel::closeEvent(QCloseEvent *event)
     if (event->isAccepted())
         emit closed();
 }
+
+void AsmPanel::takeFocus() { edit->setFocus(Qt::OtherFocusReason); }

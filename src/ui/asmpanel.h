@@ -46,6 +46,8 @@ public:
     // changes).
     bool openExample(const QString &name, const QString &text, const QString &hint);
 
+    // The keyboard goes to the editor.
+    void takeFocus();
     // Marks the line of the instruction at PC, when the source has not
     // changed since it was assembled.
     void showPC();

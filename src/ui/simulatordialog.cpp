@@ -67,10 +67,14 @@ SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders, Wi
     settings->restore();
     action(ID_VIEW_DEBUGGER_FLOAT)->setChecked(panel->isFloating());
     // The assembler panel as it was left, with its source; always with
-    // changes that were not saved.
+    // changes that were not saved. The keyboard stays with the kit, whose
+    // first key is ESC.
     if (SourceFiles::hasDraft() || WindowSettings::assemblerOpen()) {
         asmPanel->files()->restore();
-        toggleAssembler();
+        asmPanel->show();
+        asmPanel->raise();
+        asmPanel->showPC();
+        panelMoved();
     }
 }
 
@@ -278,16 +282,22 @@ void SimulatorDialog::buildAssembler()
             });
 }
 
+// Opened, the panel takes the keyboard, for the source is typed there;
+// closed while it had it, the keyboard goes back to the kit.
 void SimulatorDialog::toggleAssembler()
 {
     if (!asmPanel->isHidden() && assemblerInFront) {
+        const bool hadKeys = asmPanel->isAncestorOf(QApplication::focusWidget());
         asmPanel->hide();
+        if (hadKeys)
+            kit->takeFocus(Qt::OtherFocusReason);
     } else {
         asmPanel->show();
         asmPanel->raise();
         asmPanel->showPC();
         if (asmPanel->isFloating())
             asmPanel->activateWindow();
+        asmPanel->takeFocus();
     }
     panelMoved();
 }

@@ -17,6 +17,7 @@
 #include "ui/sourcefiles.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -63,6 +64,7 @@ private slots:
     void quittingWithUnsavedChangesAsks();
     void unsavedChangesOutliveATerminationRequest();
     void theOpenPanelAndItsSourceComeBack();
+    void f8GivesTheKeyboardToTheEditorAndBack();
     void sourcesSaveAndOpenAsUtf8();
     void loadProgramAssemblesASource_data();
     void loadProgramAssemblesASource();
@@ -419,12 +421,31 @@ void AssemblerTest::theOpenPanelAndItsSourceComeBack()
     QVERIFY(panel()->isVisible());
     QCOMPARE(editor()->text(), LOOP_SOURCE);
     QCOMPARE(panel()->files()->path(), QFileInfo(path).absoluteFilePath());
+    QVERIFY2(!panel()->isAncestorOf(QApplication::focusWidget()), "the kit keeps the keyboard at start");
 
     QTest::keyClick(dlg, Qt::Key_F8);
     QVERIFY(panel()->isHidden());
     dlg->command(ID_FILE_EXIT);
     restart();
     QVERIFY(panel()->isHidden());
+}
+
+// F8 opens the panel with the keyboard in the editor, so what is typed is
+// source, not keys of the kit; F8 again gives the keyboard back to the kit.
+void AssemblerTest::f8GivesTheKeyboardToTheEditorAndBack()
+{
+    const QString shown = ledOf(dlg)->text();
+    QTest::keyClick(dlg, Qt::Key_F8);
+    QVERIFY(panel()->isVisible());
+    QVERIFY(editor()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MVI A,5"));
+    QCOMPARE(editor()->text(), QStringLiteral("MVI A,5"));
+    QCOMPARE(ledOf(dlg)->text(), shown);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QVERIFY(panel()->isHidden());
+    typeAtDesktop(QStringLiteral("ESC"));
+    QCOMPARE(ledOf(dlg)->text(), QStringLiteral("COMAND="));
 }
 
 void AssemblerTest::sourcesSaveAndOpenAsUtf8()
