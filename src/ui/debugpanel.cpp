@@ -162,9 +162,7 @@ void DebuggerPanel::lookAt(std::size_t row, const QString &text)
     lookLabel->setToolTip(text);
     lookLabel->setAccessibleName(text);
     topRow->setCurrentWidget(lookBar);
-    registers->refresh();
-    instructions->refresh();
-    memory->refresh();
+    refreshViews();
 }
 
 void DebuggerPanel::lookEnded()
@@ -175,9 +173,7 @@ void DebuggerPanel::lookEnded()
     showTask(task);
     setEditable(!running);
     past.reset();
-    registers->refresh();
-    instructions->refresh();
-    memory->refresh();
+    refreshViews();
 }
 
 void DebuggerPanel::setRunning(bool on)
@@ -200,6 +196,11 @@ void DebuggerPanel::refresh()
     // The list first: a row being looked at ends with it, so the views
     // below show the machine as it is now.
     historyList->refresh();
+    refreshViews();
+}
+
+void DebuggerPanel::refreshViews()
+{
     registers->refresh();
     instructions->refresh();
     memory->refresh();

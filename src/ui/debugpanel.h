@@ -95,6 +95,8 @@ private:
     // The machine the fields and views show: the copy while looking back.
     void showTask(task85 *t);
     void setEditable(bool on);
+    // The registers, instructions and memory show their machine again.
+    void refreshViews();
 
     const BreakpointSet &breaks;
     task85 *task = nullptr;

@@ -157,12 +157,9 @@ void HistoryList::refresh()
 {
     if (running)
         return;
-    // The rows are read again, so a row being looked at is gone with them.
-    const bool wasLooking = looking;
-    looking = false;
     model->reload();
-    if (wasLooking)
-        emit lookEnded();
+    // The rows are read again, so a row being looked at is gone with them.
+    emit lookEnded();
     goBack->setEnabled(model->rowCount() > 0);
 }
 
@@ -185,7 +182,6 @@ void HistoryList::look(const QModelIndex &row)
 {
     if (running || !row.isValid())
         return;
-    looking = true;
     emit rowLooked(static_cast<std::size_t>(row.row()), model->lookText(row.row()));
 }
 
@@ -193,10 +189,7 @@ void HistoryList::stopLooking()
 {
     // The keyboard's place in the list stays; nothing is shown as chosen.
     view->clearSelection();
-    if (looking) {
-        looking = false;
-        emit lookEnded();
-    }
+    emit lookEnded();
 }
 
 void HistoryList::askBack()

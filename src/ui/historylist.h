@@ -63,7 +63,8 @@ signals:
     // The row `row` rows from the newest was chosen: show the machine as it
     // was before its instruction, saying so with `text`.
     void rowLooked(std::size_t row, const QString &text);
-    // No row is chosen any more (Show Now, or the list was read again).
+    // No row is chosen any more (Show Now, or the list was read again);
+    // also when none was.
     void lookEnded();
 
 private:
@@ -75,5 +76,4 @@ private:
     QListView *view;
     QPushButton *goBack;
     bool running = false;
-    bool looking = false;
 };

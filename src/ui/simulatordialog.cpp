@@ -71,9 +71,7 @@ SimulatorDialog::SimulatorDialog(int splashDuration, QStringList helpFolders, Wi
     // first key is ESC.
     if (SourceFiles::hasDraft() || WindowSettings::assemblerOpen()) {
         asmPanel->files()->restore();
-        asmPanel->show();
-        asmPanel->raise();
-        asmPanel->showPC();
+        showAssembler();
         panelMoved();
     }
 }
@@ -292,14 +290,19 @@ void SimulatorDialog::toggleAssembler()
         if (hadKeys)
             kit->takeFocus(Qt::OtherFocusReason);
     } else {
-        asmPanel->show();
-        asmPanel->raise();
-        asmPanel->showPC();
+        showAssembler();
         if (asmPanel->isFloating())
             asmPanel->activateWindow();
         asmPanel->takeFocus();
     }
     panelMoved();
+}
+
+void SimulatorDialog::showAssembler()
+{
+    asmPanel->show();
+    asmPanel->raise();
+    asmPanel->showPC();
 }
 
 void SimulatorDialog::openExample(int index)

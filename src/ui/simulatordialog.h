@@ -105,6 +105,8 @@ private:
     // The assembler panel in the debugger panel's place (ui/asmpanel.h).
     void buildAssembler();
     void toggleAssembler();
+    // The assembler panel shown, in front, its PC line marked.
+    void showAssembler();
     // File > Examples: the example's source in the assembler panel, assembled.
     void openExample(int index);
     // File > New Source, Open Source..., Save Source, Save Source As..., Assemble.

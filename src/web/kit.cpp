@@ -515,7 +515,7 @@ EMSCRIPTEN_KEEPALIVE const char *tavro_history_look(int row)
     if (row < 0 || h == nullptr || session->running())
         return text.c_str();
     const auto at = static_cast<std::size_t>(row);
-    const std::vector<HistoryRow> rows = historyRows(*session->machine(), *h);
+    const std::vector<HistoryRow> rows = historyRows(*session->machine(), *h, at + 1);
     auto copy = std::make_unique<taskcopy>(*session->machine());
     if (at >= rows.size() || !historyStateBefore(*h, at, *copy))
         return text.c_str();
